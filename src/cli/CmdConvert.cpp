@@ -1,0 +1,70 @@
+// orvelle-cli convert: reads a subtitle file and writes it in the format of
+// the output's extension, as the program's Save would.
+#include "cli/CliCommand.h"
+#include "formats/SubtitleFiles.h"
+#include "model/Errors.h"
+#include <QFileInfo>
+
+namespace orv::cli {
+
+static int RunConvert(const QStringList& args, TCliIO& io);
+
+ORV_CLI_COMMAND("convert", "convert [--utf8|--ansi] IN OUT",
+                "convert a subtitle file; the output format follows OUT's extension", RunConvert);
+
+static int RunConvert(const QStringList& args, TCliIO& io)
+{
+    const TCliCommand& self = *TCliRegistry::Find(QStringLiteral("convert"));
+    enum class Enc { AsRead, Utf8, Ansi } enc = Enc::AsRead;
+    QStringList files;
+    for (const QString& a : args) {
+        if (a == u"--utf8")
+            enc = Enc::Utf8;
+        else if (a == u"--ansi")
+            enc = Enc::Ansi;
+        else if (a.startsWith(u"--"))
+            return UsageError(io, self, QStringLiteral("unknown option \"%1\"").arg(a));
+        else
+            files << a;
+    }
+    if (files.size() != 2)
+        return UsageError(io, self, QStringLiteral("needs an input and an output file"));
+    const QString in = files[0];
+    const QString out = files[1];
+
+    if (!QFileInfo(in).exists())
+        return Fail(io, QStringLiteral("The file \"%1\" does not exist.").arg(in));
+    if (!QFileInfo(in).isFile())
+        return Fail(io, QStringLiteral("\"%1\" is not a file.").arg(in));
+    const QString inExt = TSubtitleFiles::Extension(in);
+    const QString outExt = TSubtitleFiles::Extension(out);
+
+    TRangeList subtitles, vo;
+    TSubtitleRangeFactory factory;
+    TCliMessageSink sink(io);
+    TSubtitleFiles doc(subtitles, vo, factory, sink);
+    if (!TSubtitleFiles::HasWriter(outExt))
+        return Fail(io, QStringLiteral("Cannot save the file \"%1\". Please, specify a valid file extension.").arg(out));
+
+    bool utf8 = false;
+    if (!doc.LoadSubtitles(in, utf8))
+        return Fail(io, QStringLiteral("Cannot read \"%1\": unknown subtitle file extension \"%2\".").arg(in, inExt));
+    if (subtitles.Count() == 0 && QFileInfo(in).size() > 0)
+        io.Err << "Warning: no subtitle found in \"" << in << "\"." << Qt::endl;
+
+    if (enc == Enc::Utf8)
+        utf8 = true;
+    else if (enc == Enc::Ansi) {
+        utf8 = false;
+        if (doc.HasNonAnsiText(outExt))
+            io.Err << "Warning: some characters cannot be held in the 8-bit code page and are written as \"?\"."
+                   << Qt::endl;
+    } else
+        doc.PromoteToUtf8IfNeeded(out, utf8);
+
+    if (!doc.SaveSubtitles(out, in, nullptr, false, utf8, false))
+        return ExitFailed;
+    return ExitOk;
+}
+
+} // namespace orv::cli

@@ -1,0 +1,101 @@
+// orvelle-cli: the batch front end over the program's libraries.
+#include "cli/CliCommand.h"
+#include <QCoreApplication>
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <unistd.h>
+
+namespace orv::cli {
+
+static std::vector<TCliCommand>& Registry()
+{
+    static std::vector<TCliCommand> commands;
+    return commands;
+}
+
+bool TCliRegistry::Add(const TCliCommand& command)
+{
+    Registry().push_back(command);
+    std::sort(Registry().begin(), Registry().end(),
+              [](const TCliCommand& a, const TCliCommand& b) { return qstrcmp(a.Name, b.Name) < 0; });
+    return true;
+}
+
+const std::vector<TCliCommand>& TCliRegistry::All() { return Registry(); }
+
+const TCliCommand* TCliRegistry::Find(const QString& name)
+{
+    for (const auto& c : Registry())
+        if (name == QLatin1String(c.Name))
+            return &c;
+    return nullptr;
+}
+
+int Fail(TCliIO& io, const QString& message)
+{
+    io.Err << "orvelle-cli: " << message << Qt::endl;
+    return ExitFailed;
+}
+
+int UsageError(TCliIO& io, const TCliCommand& command, const QString& message)
+{
+    if (!message.isEmpty())
+        io.Err << "orvelle-cli " << command.Name << ": " << message << Qt::endl;
+    io.Err << "usage: orvelle-cli " << command.Usage << Qt::endl;
+    return ExitUsage;
+}
+
+static void PrintHelp(QTextStream& s)
+{
+    s << "usage: orvelle-cli COMMAND [ARGS...]\n\ncommands:\n";
+    int width = 0;
+    for (const auto& c : TCliRegistry::All())
+        width = std::max(width, int(qstrlen(c.Usage)));
+    for (const auto& c : TCliRegistry::All())
+        s << "  " << QString::fromUtf8(c.Usage).leftJustified(width + 2) << c.Summary << "\n";
+    s << "\nRun 'orvelle-cli COMMAND --help' for one command.\n";
+    s.flush();
+}
+
+} // namespace orv::cli
+
+int main(int argc, char** argv)
+{
+    using namespace orv::cli;
+    QCoreApplication app(argc, argv);
+    // Numbers in files are locale-free whatever the user's locale.
+    std::setlocale(LC_NUMERIC, "C");
+    QCoreApplication::setApplicationName(QStringLiteral("Orvelle"));
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    TCliIO io{out, err, bool(isatty(STDOUT_FILENO)), bool(isatty(STDERR_FILENO))};
+
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h")
+        || args[0] == QLatin1String("help")) {
+        PrintHelp(args.isEmpty() ? err : out);
+        return args.isEmpty() ? ExitUsage : ExitOk;
+    }
+    const TCliCommand* command = TCliRegistry::Find(args[0]);
+    if (!command) {
+        err << "orvelle-cli: unknown command \"" << args[0] << "\"\n";
+        PrintHelp(err);
+        return ExitUsage;
+    }
+    args.removeFirst();
+    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+        out << "usage: orvelle-cli " << command->Usage << "\n" << command->Summary << Qt::endl;
+        return ExitOk;
+    }
+    try {
+        int rc = command->Run(args, io);
+        out.flush();
+        err.flush();
+        return rc;
+    } catch (const std::exception& e) {
+        out.flush();
+        return Fail(io, QString::fromUtf8(e.what()));
+    }
+}

@@ -1,0 +1,36 @@
+#pragma once
+// Encodes the strings a writer writes, either as UTF-8 or in the 8-bit code
+// page, and remembers whether any character could not be held by the page.
+// The save path formats once as ANSI and, when something was lost, switches
+// to UTF-8: so the check covers exactly the strings the writer writes.
+#include "model/CodePage.h"
+#include <QByteArray>
+#include <QString>
+
+namespace orv {
+
+class TTextEncoder {
+public:
+    explicit TTextEncoder(bool utf8) : FUtf8(utf8) {}
+    bool Utf8() const { return FUtf8; }
+    bool Lossy() const { return FLossy; }
+
+    void Append(QByteArray& out, QStringView text)
+    {
+        if (FUtf8) {
+            out.append(text.toUtf8());
+            return;
+        }
+        if (!FLossy && !IsAnsiRepresentable(text))
+            FLossy = true;
+        out.append(WideToAnsi(text));
+    }
+    // For ASCII-only program texts (numbers, times, keywords).
+    static void AppendAscii(QByteArray& out, QStringView text) { out.append(text.toLatin1()); }
+
+private:
+    bool FUtf8;
+    bool FLossy = false;
+};
+
+} // namespace orv
