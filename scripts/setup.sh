@@ -15,7 +15,7 @@ packages=(
   fonts-liberation2 fonts-dejavu-core
   ffmpeg espeak-ng sox mkvtoolnix
   xvfb xauth imagemagick xdotool
-  clang libclang-rt-14-dev hyperfine
+  clang libclang-rt-14-dev hyperfine time python3
 )
 
 missing=()

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# SRT load and save through orvelle-cli convert, side by side with ffmpeg on
+# the same generated files; prints hyperfine's ratios and the peak memory.
+# usage: bench/formats/srt.sh [BUILD_DIR]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$root/build}
+cli=$build/bin/orvelle-cli
+data=$root/bench/data/srt
+mkdir -p "$data"
+for n in 5000 50000; do
+  for enc in utf8 cp1252; do
+    f=$data/cues-$n-$enc.srt
+    [ -f "$f" ] || python3 "$root/bench/formats/gen_srt.py" "$n" "$f" "$enc"
+  done
+done
+for n in 5000 50000; do
+  for enc in utf8 cp1252; do
+    f=$data/cues-$n-$enc.srt
+    echo "== $n cues, $enc ($(stat -c %s "$f") bytes)"
+    hyperfine -N --warmup 3 --min-runs 15 \
+      -n orvelle-cli "$cli convert $f $data/out-orv.srt" \
+      -n ffmpeg "ffmpeg -loglevel error -y -i $f $data/out-ffmpeg.srt"
+    /usr/bin/time -f "orvelle-cli peak RSS: %M KiB" "$cli" convert "$f" "$data/out-orv.srt"
+    /usr/bin/time -f "ffmpeg peak RSS: %M KiB" ffmpeg -loglevel error -y -i "$f" "$data/out-ffmpeg.srt"
+  done
+done
