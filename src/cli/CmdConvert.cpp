@@ -49,8 +49,9 @@ static int RunConvert(const QStringList& args, TCliIO& io)
     bool utf8 = false;
     if (!doc.LoadSubtitles(in, utf8))
         return Fail(io, QStringLiteral("Cannot read \"%1\": unknown subtitle file extension \"%2\".").arg(in, inExt));
-    if (subtitles.Count() == 0 && QFileInfo(in).size() > 0)
-        io.Err << "Warning: no subtitle found in \"" << in << "\"." << Qt::endl;
+    // An empty or foreign file would otherwise become an empty output.
+    if (subtitles.Count() == 0)
+        return Fail(io, QStringLiteral("No subtitle found in \"%1\"; nothing was written.").arg(in));
 
     if (enc == Enc::Utf8)
         utf8 = true;

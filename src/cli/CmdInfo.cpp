@@ -60,8 +60,8 @@ static int RunInfo(const QStringList& args, TCliIO& io)
     io.Out << "saved as: " << (utf8 ? "UTF-8 with byte-order mark" : "8-bit code page") << "\n";
     io.Out << "times adjusted: " << (doc.LastTimesAdjusted() ? "yes (a stop equal to the next start was moved back 1 ms)" : "no")
            << "\n";
-    if (subtitles.Count() == 0 && QFileInfo(in).size() > 0)
-        io.Err << "Warning: no subtitle found in \"" << in << "\"." << Qt::endl;
+    if (subtitles.Count() == 0)
+        return Fail(io, QStringLiteral("No subtitle found in \"%1\".").arg(in));
     return ExitOk;
 }
 
