@@ -247,6 +247,7 @@ TEST_F(SubtitleFilesTest, OnlyTheProjectsOwnFileClearsTheModifiedMark)
     Add(0, 1000, QStringLiteral("x"));
     ASSERT_TRUE(Files.SaveSubtitles(Path("export.srt"), QString(), nullptr, false, false, false));
     EXPECT_EQ(Saved, 0);
+    Files.ProjectSubtitleFile = Path("own.srt");
     ASSERT_TRUE(Files.SaveSubtitles(Path("backup.bak"), QString(), nullptr, true, false, true));
     EXPECT_EQ(Saved, 0) << "a backup save never clears the mark";
     ASSERT_TRUE(Files.SaveSubtitles(Path("own.srt"), QString(), nullptr, false, false, true));
@@ -328,8 +329,8 @@ TEST_F(SubtitleFilesTest, LoadReplacesTheListOnlyAfterASuccessfulRead)
     bool utf8 = false;
     // A path that exists as a file but cannot be read.
     const QString unreadable = QStringLiteral("/proc/self/mem");
-    if (QFileInfo(unreadable).isFile()) {
-        QFile probe(unreadable);
+    ASSERT_TRUE(QFileInfo(unreadable).isFile());
+    {
         EXPECT_THROW(Files.LoadSRT(unreadable, utf8), TFileError);
         ASSERT_EQ(Subs.Count(), 1);
         EXPECT_EQ(Subs.Subtitle(0)->Text, QStringLiteral("open"));
