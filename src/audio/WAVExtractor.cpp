@@ -1,0 +1,620 @@
+#include "audio/WAVExtractor.h"
+#include "audio/PeakBuilder.h"
+#include "model/AtomicFile.h"
+#include "model/Errors.h"
+#include "model/Rounding.h"
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+Q_LOGGING_CATEGORY(lcExtract, "orv.audio.extract", QtWarningMsg)
+
+namespace orv {
+
+struct TDSWavExtractor::TDemuxer {
+    AVFormatContext* Ctx = nullptr;
+    bool Used = false; // a run has read packets; a new run opens the file again
+    ~TDemuxer() { avformat_close_input(&Ctx); }
+};
+
+namespace {
+
+QString AvErrorText(int code)
+{
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, buf, sizeof buf);
+    return QString::fromUtf8(buf);
+}
+
+QString VersionText(unsigned v)
+{
+    return QStringLiteral("%1.%2.%3").arg(v >> 16).arg((v >> 8) & 0xFF).arg(v & 0xFF);
+}
+
+// Demuxers that open further paths or URLs named inside the file. A file the
+// user picked as a video must never make us read anything else.
+bool IsRefusedDemuxer(const char* names)
+{
+    static const char* const refused[] = {"hls", "concat", "sdp", "rtsp", "dash", "image2", "ffmetadata"};
+    const QList<QByteArray> list = QByteArray(names).split(',');
+    for (const QByteArray& n : list)
+        for (const char* r : refused)
+            if (n == r)
+                return true;
+    return false;
+}
+
+void PutLE16(uint8_t* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
+void PutLE32(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); p[2] = uint8_t(v >> 16); p[3] = uint8_t(v >> 24);
+}
+
+// The 44-byte canonical header: "RIFF", size, "WAVE", a 16-byte PCM "fmt "
+// chunk (tag 1, never the extensible form), "data", size.
+QByteArray WavHeader(int rate, int channels, uint32_t dataBytes)
+{
+    QByteArray h(44, '\0');
+    auto* p = reinterpret_cast<uint8_t*>(h.data());
+    const int blockAlign = channels * 2;
+    std::memcpy(p, "RIFF", 4);
+    PutLE32(p + 4, 36 + dataBytes);
+    std::memcpy(p + 8, "WAVEfmt ", 8);
+    PutLE32(p + 16, 16);
+    PutLE16(p + 20, 1);
+    PutLE16(p + 22, uint32_t(channels));
+    PutLE32(p + 24, uint32_t(rate));
+    PutLE32(p + 28, uint32_t(rate * blockAlign));
+    PutLE16(p + 32, uint32_t(blockAlign));
+    PutLE16(p + 34, 16);
+    std::memcpy(p + 36, "data", 4);
+    PutLE32(p + 40, dataBytes);
+    return h;
+}
+
+QString TooLargeMessage()
+{
+    return QStringLiteral("The WAV file would be larger than 4 GB, the most a WAV file can hold. "
+                          "Choose \"Convert to reduce file size (Mono + Sample rate divided by 2)\" "
+                          "or \"Only create peak file\".");
+}
+
+struct TStopped {};
+
+// Owns the FFmpeg objects of one decode; freed on every exit path.
+struct TDecodeState {
+    AVCodecContext* Dec = nullptr;
+    SwrContext* Swr = nullptr;
+    AVPacket* Pkt = nullptr;
+    AVFrame* Frame = nullptr;
+    AVChannelLayout InLayout{};
+    int InFormat = -1;
+    int InRate = 0;
+    ~TDecodeState()
+    {
+        swr_free(&Swr);
+        av_frame_free(&Frame);
+        av_packet_free(&Pkt);
+        avcodec_free_context(&Dec);
+        av_channel_layout_uninit(&InLayout);
+    }
+};
+
+} // namespace
+
+TDSWavExtractor::TDSWavExtractor()
+{
+    av_log_set_level(AV_LOG_FATAL);
+}
+
+TDSWavExtractor::~TDSWavExtractor()
+{
+    Close();
+}
+
+QString TDSWavExtractor::ResolvedPeakFile() const
+{
+    return PeakFile.isEmpty() ? PeakFileNameFor(DestinationFile) : PeakFile;
+}
+
+bool TDSWavExtractor::Open(const QString& fileName, int streamNumber)
+{
+    Close();
+    (void)streamNumber; // every audio stream is listed; the caller selects by index
+    auto fail = [this](const QString& message, int code = 0) {
+        qCDebug(lcExtract) << "TDSWavExtractor.Open:" << message;
+        std::lock_guard lock(FLock);
+        FError = message;
+        FLastResult = code;
+        return false;
+    };
+    {
+        std::lock_guard lock(FLock);
+        FError.clear();
+        FState = TExtractorState::Idle;
+    }
+    FLastResult = 0;
+    const QFileInfo info(fileName);
+    if (!info.exists() || !info.isFile())
+        return fail(QStringLiteral("File not found: %1").arg(fileName));
+    // "file:" keeps a name with a colon from being read as another protocol.
+    const QByteArray url = "file:" + QFile::encodeName(info.absoluteFilePath());
+
+    const AVInputFormat* format = nullptr;
+    {
+        AVDictionary* opts = nullptr;
+        av_dict_set(&opts, "protocol_whitelist", "file", 0);
+        AVIOContext* pb = nullptr;
+        int r = avio_open2(&pb, url.constData(), AVIO_FLAG_READ, nullptr, &opts);
+        av_dict_free(&opts);
+        if (r < 0)
+            return fail(QStringLiteral("Cannot open %1: %2").arg(fileName, AvErrorText(r)), r);
+        r = av_probe_input_buffer2(pb, &format, url.constData(), nullptr, 0, 0);
+        avio_closep(&pb);
+        if (r < 0 || !format)
+            return fail(QStringLiteral("%1 is not a video or audio file that can be read.").arg(fileName), r);
+    }
+    if (IsRefusedDemuxer(format->name))
+        return fail(QStringLiteral("%1 is a playlist or a stream description, not a media file.").arg(fileName),
+                    AVERROR(EPERM));
+
+    qCDebug(lcExtract) << "TDSWavExtractor.Open: Creating Graph builder";
+    auto demuxer = std::make_unique<TDemuxer>();
+    AVDictionary* opts = nullptr;
+    av_dict_set(&opts, "protocol_whitelist", "file", 0);
+    int r = avformat_open_input(&demuxer->Ctx, url.constData(), format, &opts);
+    av_dict_free(&opts);
+    if (r < 0)
+        return fail(QStringLiteral("%1 is not a video or audio file that can be read (%2).")
+                        .arg(fileName, AvErrorText(r)), r);
+    r = avformat_find_stream_info(demuxer->Ctx, nullptr);
+    if (r < 0)
+        return fail(QStringLiteral("%1 is not a video or audio file that can be read (%2).")
+                        .arg(fileName, AvErrorText(r)), r);
+
+    qCDebug(lcExtract) << "TDSWavExtractor.Open: Getting duration";
+    const AVFormatContext* ctx = demuxer->Ctx;
+    FDuration = ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0 ? ctx->duration * 10 : 0;
+
+    qCDebug(lcExtract) << "TDSWavExtractor.Open: Getting audio output pin count";
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const AVStream* st = ctx->streams[i];
+        if (st->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
+            continue;
+        TAudioStreamInfo s;
+        s.StreamIndex = int(i);
+        s.StreamId = st->id;
+        s.CodecName = QString::fromUtf8(avcodec_get_name(st->codecpar->codec_id));
+        s.SampleRate = st->codecpar->sample_rate;
+        s.Channels = st->codecpar->ch_layout.nb_channels;
+        FStreams.append(s);
+    }
+    FDemuxer = std::move(demuxer);
+    FFileName = fileName;
+    FSelected = FStreams.isEmpty() ? -1 : 0;
+    if (FStreams.isEmpty())
+        return fail(QStringLiteral("No audio stream found in %1.").arg(fileName));
+    return true;
+}
+
+bool TDSWavExtractor::SelectAudioPin(int index)
+{
+    if (index < 0 || index >= FStreams.size()) {
+        std::lock_guard lock(FLock);
+        FError = QStringLiteral("There is no audio stream %1 in %2 (%3 found).")
+                     .arg(index + 1).arg(FFileName).arg(FStreams.size());
+        return false;
+    }
+    qCDebug(lcExtract) << "TDSWavExtractor.SelectAudioPin: audio stream" << index;
+    FSelected = index;
+    return true;
+}
+
+bool TDSWavExtractor::Run()
+{
+    if (FWorker.joinable()) {
+        if (!IsFinished())
+            return false;
+        JoinWorker();
+    }
+    auto fail = [this](const QString& message) {
+        std::lock_guard lock(FLock);
+        FError = message;
+        FState = TExtractorState::Failed;
+        return false;
+    };
+    if (!FDemuxer || FSelected < 0)
+        return fail(QStringLiteral("No audio stream to extract."));
+    if ((WritesWav() && DestinationFile.isEmpty()) || (WritesPeak() && ResolvedPeakFile().isEmpty()))
+        return fail(QStringLiteral("No output file name."));
+    if (FDemuxer->Used) {
+        // The packets of the last run are gone: start again from the file.
+        const int selected = FSelected;
+        const QString name = FFileName;
+        if (!Open(name) || !SelectAudioPin(selected))
+            return fail(GetErrorMessage());
+    }
+    FDemuxer->Used = true;
+    FStopRequested = false;
+    FProgress = 0;
+    {
+        std::lock_guard lock(FLock);
+        FState = TExtractorState::Running;
+        FError.clear();
+    }
+    FWorker = std::thread([this] { Work(); });
+    return true;
+}
+
+void TDSWavExtractor::Stop()
+{
+    FStopRequested = true;
+    JoinWorker();
+    FProgress = 0;
+}
+
+void TDSWavExtractor::JoinWorker()
+{
+    if (FWorker.joinable())
+        FWorker.join();
+}
+
+int TDSWavExtractor::GetProgress() const { return FProgress.load(std::memory_order_relaxed); }
+
+bool TDSWavExtractor::IsFinished() const
+{
+    std::lock_guard lock(FLock);
+    return FState == TExtractorState::Succeeded || FState == TExtractorState::Failed
+           || FState == TExtractorState::Stopped;
+}
+
+bool TDSWavExtractor::WaitForFinished(int timeoutMs)
+{
+    std::unique_lock lock(FLock);
+    FFinishedCond.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] {
+        return FState != TExtractorState::Running;
+    });
+    return FState != TExtractorState::Running && FState != TExtractorState::Idle;
+}
+
+TExtractorState TDSWavExtractor::GetState() const
+{
+    std::lock_guard lock(FLock);
+    return FState;
+}
+
+QString TDSWavExtractor::GetErrorMessage() const
+{
+    std::lock_guard lock(FLock);
+    return FError;
+}
+
+void TDSWavExtractor::Close()
+{
+    if (FWorker.joinable()) {
+        FStopRequested = true;
+        JoinWorker();
+    }
+    FDemuxer.reset();
+    FStreams.clear();
+    FSelected = -1;
+    FDuration = 0;
+    FFileName.clear();
+}
+
+void TDSWavExtractor::Finish(TExtractorState state, const QString& error)
+{
+    {
+        std::lock_guard lock(FLock);
+        FState = state;
+        FError = error;
+    }
+    FFinishedCond.notify_all();
+}
+
+void TDSWavExtractor::GetFilters(QStringList& list) const
+{
+    if (!FDemuxer || !FDemuxer->Ctx)
+        return;
+    const AVInputFormat* f = FDemuxer->Ctx->iformat;
+    list << QStringLiteral("%1 - %2 - libavformat (%3)")
+                .arg(QString::fromUtf8(f->long_name ? f->long_name : f->name), QString::fromUtf8(f->name),
+                     VersionText(avformat_version()));
+    if (FSelected >= 0) {
+        const AVStream* st = FDemuxer->Ctx->streams[FStreams[FSelected].StreamIndex];
+        if (const AVCodec* c = avcodec_find_decoder(st->codecpar->codec_id))
+            list << QStringLiteral("%1 - %2 - libavcodec (%3)")
+                        .arg(QString::fromUtf8(c->long_name ? c->long_name : c->name), QString::fromUtf8(c->name),
+                             VersionText(avcodec_version()));
+        else
+            list << QStringLiteral("no decoder - %1 - libavcodec (%2)")
+                        .arg(FStreams[FSelected].CodecName, VersionText(avcodec_version()));
+    }
+    list << QStringLiteral("Resampler to 16-bit PCM - swr - libswresample (%1)").arg(VersionText(swresample_version()));
+    if (WritesWav())
+        list << QStringLiteral("WAV Writer - wav - %1").arg(DestinationFile);
+    if (WritesPeak())
+        list << QStringLiteral("Peak file builder - peak - %1").arg(ResolvedPeakFile());
+}
+
+void TDSWavExtractor::Work()
+{
+    try {
+        AVFormatContext* ctx = FDemuxer->Ctx;
+        const int streamIndex = FStreams[FSelected].StreamIndex;
+        const AVCodec* codec = nullptr;
+        int r = av_find_best_stream(ctx, AVMEDIA_TYPE_AUDIO, streamIndex, -1, &codec, 0);
+        if (r < 0 || r != streamIndex || !codec)
+            throw TOrvError(QStringLiteral("No decoder for audio stream %1 (%2).")
+                                .arg(FSelected + 1).arg(FStreams[FSelected].CodecName));
+        AVStream* st = ctx->streams[streamIndex];
+        for (unsigned i = 0; i < ctx->nb_streams; ++i)
+            ctx->streams[i]->discard = int(i) == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+
+        TDecodeState ds;
+        ds.Dec = avcodec_alloc_context3(codec);
+        ds.Pkt = av_packet_alloc();
+        ds.Frame = av_frame_alloc();
+        if (!ds.Dec || !ds.Pkt || !ds.Frame)
+            throw std::bad_alloc();
+        if ((r = avcodec_parameters_to_context(ds.Dec, st->codecpar)) < 0
+            || (ds.Dec->pkt_timebase = st->time_base, (r = avcodec_open2(ds.Dec, codec, nullptr)) < 0)) {
+            FLastResult = r;
+            throw TOrvError(QStringLiteral("Cannot start the %1 decoder: %2").arg(FStreams[FSelected].CodecName,
+                                                                                  AvErrorText(r)));
+        }
+
+        // The WAV's time 0 is the file's time 0, so that the waveform lines
+        // up with the video: samples before it (encoder priming) are dropped,
+        // a late audio start is preceded by silence, and the end is the
+        // stream's own end (padding of the last frame is cut).
+        const bool half = ConversionType == etFastConversion;
+        const int64_t originUs = ctx->start_time != AV_NOPTS_VALUE ? ctx->start_time
+                                 : st->start_time != AV_NOPTS_VALUE ? av_rescale_q(st->start_time, st->time_base, AV_TIME_BASE_Q)
+                                                                    : INT64_MIN;
+        int64_t endUs = INT64_MIN;
+        if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+            endUs = av_rescale_q((st->start_time != AV_NOPTS_VALUE ? st->start_time : 0) + st->duration,
+                                 st->time_base, AV_TIME_BASE_Q);
+        else if (ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0)
+            endUs = (ctx->start_time != AV_NOPTS_VALUE ? ctx->start_time : 0) + ctx->duration;
+
+        const bool writeWav = WritesWav();
+        const bool writePeak = WritesPeak();
+        const QString wavName = DestinationFile;
+        const QString peakName = ResolvedPeakFile();
+        const uint64_t maxData = MaxWavDataBytes;
+
+        int outRate = 0, outChannels = 0;
+        int64_t skipFrames = 0;   // decoded frames still to drop before time 0
+        int64_t limitFrames = -1; // frames the stream's duration allows, -1 unknown
+        int64_t written = 0;      // frames emitted
+        int64_t originForProgress = originUs;
+        const int64_t durationUs = (endUs != INT64_MIN && originUs != INT64_MIN) ? endUs - originUs
+                                   : (ctx->duration != AV_NOPTS_VALUE ? ctx->duration : 0);
+        std::unique_ptr<TAtomicFileWriter> wav;
+        std::unique_ptr<TPeakBuilder> peaks;
+        std::vector<uint8_t> pending; // interleaved S16 not yet handed to the outputs
+        std::vector<uint8_t> conv;
+        constexpr size_t FlushBytes = 1 << 20;
+
+        auto flushPending = [&] {
+            if (pending.empty())
+                return;
+            if (wav)
+                wav->Write(QByteArrayView(reinterpret_cast<const char*>(pending.data()), qsizetype(pending.size())));
+            if (peaks)
+                peaks->AddPcm(reinterpret_cast<const char*>(pending.data()), qint64(pending.size()));
+            pending.clear();
+        };
+        // Frames of interleaved S16 in output order; nullptr means silence.
+        auto emitFrames = [&](const uint8_t* data, int64_t frames) {
+            const int64_t frameBytes = int64_t(outChannels) * 2;
+            if (skipFrames > 0) {
+                const int64_t n = std::min(skipFrames, frames);
+                skipFrames -= n;
+                frames -= n;
+                if (data)
+                    data += n * frameBytes;
+            }
+            if (limitFrames >= 0)
+                frames = std::min(frames, limitFrames - written);
+            if (frames <= 0)
+                return;
+            if (writeWav && uint64_t(written + frames) * uint64_t(frameBytes) > maxData)
+                throw TOrvError(TooLargeMessage());
+            const size_t bytes = size_t(frames * frameBytes);
+            if (data)
+                pending.insert(pending.end(), data, data + bytes);
+            else
+                pending.insert(pending.end(), bytes, uint8_t(0));
+            written += frames;
+            if (pending.size() >= FlushBytes)
+                flushPending();
+        };
+        auto convert = [&](const uint8_t** in, int inFrames) {
+            for (;;) {
+                const int cap = std::max(swr_get_out_samples(ds.Swr, inFrames), 1024);
+                conv.resize(size_t(cap) * size_t(outChannels) * 2);
+                uint8_t* out = conv.data();
+                const int n = swr_convert(ds.Swr, &out, cap, in, inFrames);
+                if (n < 0)
+                    throw TOrvError(QStringLiteral("Cannot convert the audio: %1").arg(AvErrorText(n)));
+                emitFrames(conv.data(), n);
+                // Without input (a flush) loop until the resampler is empty.
+                if (in || n == 0)
+                    return;
+            }
+        };
+        auto setUpOutputs = [&](const AVFrame* f) {
+            outRate = half ? f->sample_rate / 2 : f->sample_rate;
+            outChannels = half ? 1 : f->ch_layout.nb_channels;
+            if (outRate <= 0 || outChannels <= 0 || outChannels > 0xFFFF)
+                throw TOrvError(QStringLiteral("The audio stream has no usable format (%1 Hz, %2 channels).")
+                                    .arg(outRate).arg(outChannels));
+            const int64_t firstTs = f->best_effort_timestamp;
+            int64_t leadingSilence = 0;
+            if (originUs != INT64_MIN && firstTs != AV_NOPTS_VALUE) {
+                const int64_t firstUs = av_rescale_q(firstTs, st->time_base, AV_TIME_BASE_Q);
+                const int64_t offset = RoundHalfEven(double(firstUs - originUs) * outRate / 1e6);
+                if (offset < 0)
+                    skipFrames = -offset;
+                else
+                    leadingSilence = offset;
+                if (endUs != INT64_MIN)
+                    limitFrames = std::max<int64_t>(0, RoundHalfEven(double(endUs - originUs) * outRate / 1e6));
+            } else if (originUs == INT64_MIN && firstTs != AV_NOPTS_VALUE) {
+                originForProgress = av_rescale_q(firstTs, st->time_base, AV_TIME_BASE_Q);
+            }
+            if (writeWav && limitFrames >= 0 && uint64_t(limitFrames) * uint64_t(outChannels) * 2 > maxData)
+                throw TOrvError(TooLargeMessage());
+            if (writePeak)
+                peaks = std::make_unique<TPeakBuilder>(outRate, outChannels, 16);
+            if (writeWav) {
+                qCDebug(lcExtract) << "TDSWavExtractor.InstallWriter: Creating and adding WAVWriter to graph";
+                wav = std::make_unique<TAtomicFileWriter>(wavName);
+                wav->Write(WavHeader(outRate, outChannels, 0)); // sizes are fixed at the end
+            }
+            if (leadingSilence > 0)
+                emitFrames(nullptr, leadingSilence);
+        };
+        auto ensureResampler = [&](const AVFrame* f) {
+            if (ds.Swr && f->format == ds.InFormat && f->sample_rate == ds.InRate
+                && av_channel_layout_compare(&f->ch_layout, &ds.InLayout) == 0)
+                return;
+            if (ds.Swr) {
+                convert(nullptr, 0); // what the old resampler still holds
+                swr_free(&ds.Swr);
+            }
+            av_channel_layout_uninit(&ds.InLayout);
+            if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+                av_channel_layout_default(&ds.InLayout, f->ch_layout.nb_channels);
+            else if (av_channel_layout_copy(&ds.InLayout, &f->ch_layout) < 0)
+                throw std::bad_alloc();
+            ds.InFormat = f->format;
+            ds.InRate = f->sample_rate;
+            AVChannelLayout outLayout{};
+            if (half)
+                outLayout = AV_CHANNEL_LAYOUT_MONO;
+            else if (ds.InLayout.nb_channels == outChannels)
+                av_channel_layout_copy(&outLayout, &ds.InLayout);
+            else
+                av_channel_layout_default(&outLayout, outChannels);
+            int rr = swr_alloc_set_opts2(&ds.Swr, &outLayout, AV_SAMPLE_FMT_S16, outRate, &ds.InLayout,
+                                         AVSampleFormat(f->format), f->sample_rate, 0, nullptr);
+            av_channel_layout_uninit(&outLayout);
+            if (rr >= 0)
+                rr = swr_init(ds.Swr);
+            if (rr < 0)
+                throw TOrvError(QStringLiteral("Cannot convert the audio: %1").arg(AvErrorText(rr)));
+        };
+        auto onFrame = [&](AVFrame* f) {
+            if (f->nb_samples <= 0 || f->sample_rate <= 0 || f->ch_layout.nb_channels <= 0)
+                return;
+            if (outRate == 0)
+                setUpOutputs(f);
+            ensureResampler(f);
+            convert(const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+            if (f->best_effort_timestamp != AV_NOPTS_VALUE && durationUs > 0 && originForProgress != INT64_MIN) {
+                const int64_t atUs = av_rescale_q(f->best_effort_timestamp + f->pkt_duration, st->time_base,
+                                                  AV_TIME_BASE_Q) - originForProgress;
+                const int p = int(std::clamp<int64_t>(RoundHalfEven(double(atUs) * 1000.0 / double(durationUs)), 0, 1000));
+                if (p != FProgress.load(std::memory_order_relaxed))
+                    FProgress.store(p, std::memory_order_relaxed);
+            }
+        };
+        auto receiveAll = [&] {
+            for (;;) {
+                int rr = avcodec_receive_frame(ds.Dec, ds.Frame);
+                if (rr == AVERROR(EAGAIN) || rr == AVERROR_EOF)
+                    return;
+                if (rr == AVERROR_INVALIDDATA)
+                    continue; // a damaged frame is skipped, as players do
+                if (rr < 0) {
+                    FLastResult = rr;
+                    throw TOrvError(QStringLiteral("Decoder error: %1").arg(AvErrorText(rr)));
+                }
+                onFrame(ds.Frame);
+                av_frame_unref(ds.Frame);
+            }
+        };
+
+        qCDebug(lcExtract) << "TDSWavExtractor: decoding audio stream" << FSelected + 1 << "of" << FFileName;
+        for (;;) {
+            if (FStopRequested.load(std::memory_order_relaxed))
+                throw TStopped();
+            r = av_read_frame(ctx, ds.Pkt);
+            if (r == AVERROR_EOF)
+                break;
+            if (r < 0) {
+                FLastResult = r;
+                throw TOrvError(QStringLiteral("Read error in %1: %2").arg(FFileName, AvErrorText(r)));
+            }
+            if (ds.Pkt->stream_index == streamIndex) {
+                r = avcodec_send_packet(ds.Dec, ds.Pkt);
+                if (r < 0 && r != AVERROR_INVALIDDATA && r != AVERROR(EAGAIN)) {
+                    av_packet_unref(ds.Pkt);
+                    FLastResult = r;
+                    throw TOrvError(QStringLiteral("Decoder error: %1").arg(AvErrorText(r)));
+                }
+                receiveAll();
+            }
+            av_packet_unref(ds.Pkt);
+        }
+        avcodec_send_packet(ds.Dec, nullptr);
+        receiveAll();
+        if (ds.Swr)
+            convert(nullptr, 0);
+        flushPending();
+        if (FStopRequested.load())
+            throw TStopped();
+        if (written == 0)
+            throw TOrvError(QStringLiteral("No sound could be decoded from audio stream %1.").arg(FSelected + 1));
+
+        const uint64_t dataBytes = uint64_t(written) * uint64_t(outChannels) * 2;
+        const int lengthMs = int(std::min<int64_t>(RoundHalfEven(double(written) * 1000.0 / outRate), INT32_MAX));
+        // The peak file first: when the WAV cannot be committed the new
+        // peaks are removed again, and a WAV is never left beside the peaks
+        // of other audio.
+        if (peaks)
+            SavePeakFile(peakName, peaks->Finish(lengthMs));
+        if (wav) {
+            try {
+                QIODevice& dev = wav->Device();
+                if (!dev.seek(0))
+                    throw TFileError(QStringLiteral("Cannot write %1: %2").arg(wavName, dev.errorString()));
+                wav->Write(WavHeader(outRate, outChannels, uint32_t(dataBytes)));
+                wav->Commit();
+            } catch (...) {
+                if (peaks)
+                    QFile::remove(peakName);
+                throw;
+            }
+        }
+        FProgress = 1000;
+        qCDebug(lcExtract) << "TDSWavExtractor: done," << written << "frames at" << outRate << "Hz";
+        Finish(TExtractorState::Succeeded);
+    } catch (const TStopped&) {
+        Finish(TExtractorState::Stopped);
+    } catch (const TOrvError& e) {
+        Finish(TExtractorState::Failed, e.Message());
+    } catch (const std::bad_alloc&) {
+        Finish(TExtractorState::Failed, QStringLiteral("Out of memory."));
+    } catch (const std::exception& e) {
+        Finish(TExtractorState::Failed, QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace orv

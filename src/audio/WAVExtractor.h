@@ -1,0 +1,129 @@
+#pragma once
+// Audio extraction from a video: opens the file with FFmpeg's libraries,
+// lists its audio streams, and decodes the chosen one on a worker thread into
+// a WAV file (plain 16-bit PCM, "fmt " followed by "data"), a ".peak" file
+// built from the same decoded samples in the same pass, or both.
+//
+// The object is used by one thread (the dialog's, or the command line's);
+// the worker thread it starts only touches the decoding state and publishes
+// progress, state and the error text through atomics and a lock. The worker
+// is joined by Stop, Close and the destructor. Outputs are written under
+// temporary names and appear only when the whole stream was decoded and both
+// files were complete; Stop, a failure or destruction leave no output.
+#include <QString>
+#include <QStringList>
+#include <QList>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace orv {
+
+// The dialog's three outputs (the tags of its radio buttons).
+enum TExtractionType : int {
+    etOnlyPeak = 0,       // only the ".peak" file
+    etNoConversion = 1,   // WAV and ".peak" at the source rate and channels
+    etFastConversion = 2, // WAV and ".peak", mono at half the sample rate
+};
+
+enum class TExtractorState { Idle, Running, Succeeded, Failed, Stopped };
+
+// One audio stream of the opened file, in FFmpeg's terms.
+struct TAudioStreamInfo {
+    int StreamIndex = -1; // index among all the container's streams
+    int64_t StreamId = 0; // the container's track id or PID (0 when none)
+    QString CodecName;    // "ac3", "aac", ...
+    int SampleRate = 0;
+    int Channels = 0;
+};
+
+class TDSWavExtractor {
+public:
+    TDSWavExtractor();
+    ~TDSWavExtractor();
+    TDSWavExtractor(const TDSWavExtractor&) = delete;
+    TDSWavExtractor& operator=(const TDSWavExtractor&) = delete;
+
+    // Opens the file (a local file only: absolute path, the file protocol
+    // only, no playlist demuxers) and lists its audio streams. StreamNumber
+    // is 1-based, 0 meaning 1; it is kept for the caller and does not limit
+    // the list. Returns true when at least one audio stream exists; otherwise
+    // GetErrorMessage says why.
+    bool Open(const QString& fileName, int streamNumber = 1);
+    // Index is 0-based among the audio streams; the stream to decode.
+    bool SelectAudioPin(int index);
+    // Starts the worker. False (and GetErrorMessage) when nothing is open,
+    // no stream is selected or no output can be written.
+    bool Run();
+    // Asks the worker to stop and waits for it; the outputs are discarded.
+    void Stop();
+    // 0 to 1000 along the stream's duration; 0 when the duration is unknown.
+    int GetProgress() const;
+    // True once a started run has ended, whatever the outcome.
+    bool IsFinished() const;
+    // Waits at most timeoutMs for the run to end; returns IsFinished().
+    bool WaitForFinished(int timeoutMs);
+    TExtractorState GetState() const;
+    // The reason of the last failure, for an "Error" box.
+    QString GetErrorMessage() const;
+    // Stops a running worker and forgets the file.
+    void Close();
+    // One line per element of the pipeline: "name - id - path (version)".
+    void GetFilters(QStringList& list) const;
+
+    const QList<TAudioStreamInfo>& AudioStreams() const { return FStreams; }
+    int AudioPinCount() const { return int(FStreams.size()); }
+    // Media duration in 100-ns units, 0 when unknown.
+    int64_t Duration() const { return FDuration; }
+    const QString& FileName() const { return FFileName; }
+    // The last FFmpeg error code (0 when none).
+    int LastResult() const { return FLastResult; }
+
+    // Set before Run. DestinationFile is the WAV to write; the peak file is
+    // PeakFile, or DestinationFile with its extension replaced by ".peak".
+    QString DestinationFile;
+    QString PeakFile;
+    int ConversionType = etNoConversion;
+    // Write the WAV only (the command line's --wav); types 1 and 2.
+    bool WithoutPeakFile = false;
+    // Largest data chunk the WAV may get: its sizes are unsigned 32-bit.
+    // Tests lower it to reach the limit with small media.
+    uint64_t MaxWavDataBytes = 0xFFFFFFFFull - 36;
+
+    // Format and container flags of the media information library; kept
+    // for the opener, they choose nothing since FFmpeg decodes everything.
+    bool HasAC3 = false, HasPCM = false, HasDTS = false, HasAAC = false, HasMpegAudio = false, HasFLAC = false;
+    bool IsMatroska = false, IsAVI = false, IsMP4 = false, IsFLV = false, IsMPEG = false;
+
+    QString ResolvedPeakFile() const;
+    bool WritesWav() const { return ConversionType != etOnlyPeak; }
+    bool WritesPeak() const { return ConversionType == etOnlyPeak || !WithoutPeakFile; }
+
+    struct TDemuxer; // FFmpeg state, private to the implementation
+
+private:
+    void Work();
+    void Finish(TExtractorState state, const QString& error = QString());
+    void JoinWorker();
+
+    std::unique_ptr<TDemuxer> FDemuxer;
+    QList<TAudioStreamInfo> FStreams;
+    int FSelected = -1;
+    int64_t FDuration = 0;
+    QString FFileName;
+    int FLastResult = 0;
+
+    std::thread FWorker;
+    std::atomic<bool> FStopRequested{false};
+    std::atomic<int> FProgress{0};
+    mutable std::mutex FLock;
+    std::condition_variable FFinishedCond;
+    // guarded by FLock
+    TExtractorState FState = TExtractorState::Idle;
+    QString FError;
+};
+
+} // namespace orv
