@@ -1,0 +1,98 @@
+// orvelle-cli extract-audio: decodes one audio track of a video into a WAV
+// file, a ".peak" file, or both from one decode.
+#include "audio/PeakBuilder.h"
+#include "audio/WAVExtractor.h"
+#include "cli/CliCommand.h"
+#include "model/IntConv.h"
+#include <QFileInfo>
+
+namespace orv::cli {
+
+static int RunExtractAudio(const QStringList& args, TCliIO& io);
+
+ORV_CLI_COMMAND("extract-audio", "extract-audio VIDEO (--wav OUT | --peak OUT | --both WAVOUT) [--track N]",
+                "decode an audio track to 16-bit PCM WAV, peak file, or both (--both writes WAVOUT and "
+                "WAVOUT with its extension replaced by \".peak\"); N counts audio tracks from 1",
+                RunExtractAudio);
+
+static int RunExtractAudio(const QStringList& args, TCliIO& io)
+{
+    const TCliCommand& self = *TCliRegistry::Find(QStringLiteral("extract-audio"));
+    enum class Mode { None, Wav, Peak, Both } mode = Mode::None;
+    QString video, out;
+    int track = 1;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto value = [&]() -> std::optional<QString> {
+            if (i + 1 >= args.size())
+                return std::nullopt;
+            return args[++i];
+        };
+        if (a == u"--wav" || a == u"--peak" || a == u"--both") {
+            if (mode != Mode::None)
+                return UsageError(io, self, QStringLiteral("give one of --wav, --peak and --both"));
+            mode = a == u"--wav" ? Mode::Wav : a == u"--peak" ? Mode::Peak : Mode::Both;
+            const auto v = value();
+            if (!v || v->isEmpty())
+                return UsageError(io, self, QStringLiteral("%1 needs a file name").arg(a));
+            out = *v;
+        } else if (a == u"--track") {
+            const auto v = value();
+            const auto n = v ? TryStrToInt(*v) : std::nullopt;
+            if (!n || *n < 1)
+                return UsageError(io, self, QStringLiteral("--track needs a number from 1"));
+            track = *n;
+        } else if (a.startsWith(u"--")) {
+            return UsageError(io, self, QStringLiteral("unknown option \"%1\"").arg(a));
+        } else if (video.isEmpty()) {
+            video = a;
+        } else {
+            return UsageError(io, self, QStringLiteral("one video only"));
+        }
+    }
+    if (video.isEmpty() || mode == Mode::None)
+        return UsageError(io, self, QStringLiteral("needs a video and one of --wav, --peak and --both"));
+
+    TDSWavExtractor x;
+    if (!x.Open(video, track))
+        return Fail(io, x.GetErrorMessage());
+    if (!x.SelectAudioPin(track - 1))
+        return Fail(io, x.GetErrorMessage());
+    switch (mode) {
+    case Mode::Wav:
+        x.ConversionType = etNoConversion;
+        x.WithoutPeakFile = true;
+        x.DestinationFile = out;
+        break;
+    case Mode::Peak:
+        x.ConversionType = etOnlyPeak;
+        x.PeakFile = out;
+        break;
+    default:
+        x.ConversionType = etNoConversion;
+        x.DestinationFile = out;
+        x.PeakFile = PeakFileNameFor(out);
+        break;
+    }
+    if (mode != Mode::Peak && QFileInfo(out).absoluteFilePath() == QFileInfo(video).absoluteFilePath())
+        return Fail(io, QStringLiteral("The output would replace the video \"%1\".").arg(video));
+    if (!x.Run())
+        return Fail(io, x.GetErrorMessage());
+
+    int shown = -1;
+    while (!x.WaitForFinished(200)) {
+        const int p = x.GetProgress();
+        if (io.ErrIsTerminal && p / 10 != shown) {
+            shown = p / 10;
+            io.Err << QStringLiteral("\rExtracting audio track %1: %2%").arg(track).arg(shown / 1.0, 0, 'f', 0)
+                   << Qt::flush;
+        }
+    }
+    if (io.ErrIsTerminal && shown >= 0)
+        io.Err << "\r" << QString(40, QLatin1Char(' ')) << "\r" << Qt::flush;
+    if (x.GetState() != TExtractorState::Succeeded)
+        return Fail(io, x.GetErrorMessage());
+    return ExitOk;
+}
+
+} // namespace orv::cli
