@@ -1,6 +1,7 @@
 #pragma once
 // TFileVersion: the program's version string "%d.%d.%d.%d". The numbers are
 // build-time constants (the project version); any other file gives "0.0.0.0".
+// An empty file name stands for the program itself.
 #include <QString>
 
 namespace orv {

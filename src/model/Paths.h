@@ -21,7 +21,8 @@ QString AppDataFolder();
 // names must use a private per-user folder instead (PrivateTempFolder).
 QString TempFolder();
 // $XDG_RUNTIME_DIR/Orvelle or a per-user folder under the temporary folder,
-// created 0700 and checked to be ours and not a symlink; empty on failure.
+// created 0700 and checked to be ours and not a symlink; with a trailing "/";
+// empty on failure.
 QString PrivateTempFolder();
 
 } // namespace orv

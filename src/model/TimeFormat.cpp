@@ -1,0 +1,178 @@
+#include "model/TimeFormat.h"
+
+#include "model/IntConv.h"
+#include "model/Rounding.h"
+
+#include <cstdint>
+
+namespace orv {
+
+namespace {
+
+// printf "%<width>.<width>d": at least `width` digits, a "-" in front of
+// negative values (so -1 with width 2 is "-01").
+void AppendPadded(char16_t*& out, int64_t value, int width)
+{
+    if (value < 0) {
+        *out++ = u'-';
+        value = -value;
+    }
+    char16_t digits[24];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (int k = n; k < width; ++k)
+        *out++ = u'0';
+    while (n > 0)
+        *out++ = digits[--n];
+}
+
+QString Finish(const char16_t* buf, const char16_t* end)
+{
+    return QString(reinterpret_cast<const QChar*>(buf), end - buf);
+}
+
+struct TFields {
+    int H, M, Sec, R;
+};
+
+TFields Split(int t)
+{
+    TFields f;
+    f.H = t / 3600000;
+    int s = (t / 1000) % 3600;
+    f.M = s / 60;
+    f.Sec = s % 60;
+    f.R = (t % 3600000) - f.M * 60000 - f.Sec * 1000;
+    return f;
+}
+
+// Times are "H:MM:SS<c>F": an hour field, then at fixed offsets from the
+// colon that ends it two-digit minutes, a colon, two-digit seconds, one
+// unchecked separator character and a fraction of up to fracLen characters.
+// The hour field is two characters ending at offset 2, or three or more
+// digits (times of 100 h and more), or, with oneDigitHour, one character
+// ending at offset 1. Every field goes through TryStrToInt, so a field
+// such as " 5" reads as 5.
+int ParseTime(QStringView text, int fracLen, int fracScale, bool oneDigitHour)
+{
+    const qsizetype len = text.size();
+    if (len < 8)
+        return -1;
+    qsizetype hourEnd = -1;
+    if (oneDigitHour && text[1] == u':') {
+        // Read as if a "0" stood in front: only a digit makes a valid hour.
+        if (text[0] < u'0' || text[0] > u'9')
+            return -1;
+        hourEnd = 1;
+    } else if (text[2] == u':') {
+        hourEnd = 2;
+    } else {
+        qsizetype k = 0;
+        while (k < len && text[k] >= u'0' && text[k] <= u'9')
+            ++k;
+        if (k < 3 || k >= len || text[k] != u':')
+            return -1;
+        hourEnd = k;
+    }
+    const qsizetype o = hourEnd - 2; // offset against the two-digit layout
+    if (len < o + 8 || text[o + 5] != u':')
+        return -1;
+    auto h = TryStrToInt(text.first(hourEnd));
+    auto m = TryStrToInt(text.sliced(o + 3, 2));
+    auto s = TryStrToInt(text.sliced(o + 6, 2));
+    if (!h || !m || !s || len <= o + 9)
+        return -1;
+    auto f = TryStrToInt(text.sliced(o + 9, qMin<qsizetype>(fracLen, len - (o + 9))));
+    if (!f)
+        return -1;
+    int64_t total = int64_t(*h) * 3600000 + int64_t(*m) * 60000 + int64_t(*s) * 1000
+                    + int64_t(*f) * fracScale;
+    if (total > INT32_MAX || total < INT32_MIN)
+        return -1;
+    return static_cast<int>(total);
+}
+
+// Length without the blanks (codes 0-32) at both ends.
+QStringView TrimBlanks(QStringView s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b].unicode() <= 32)
+        ++b;
+    while (e > b && s[e - 1].unicode() <= 32)
+        --e;
+    return s.sliced(b, e - b);
+}
+
+} // namespace
+
+QString TimeMsToString(int timeMs, QStringView separator)
+{
+    TFields f = Split(timeMs);
+    char16_t buf[64];
+    char16_t* p = buf;
+    AppendPadded(p, f.H, 2);
+    *p++ = u':';
+    AppendPadded(p, f.M, 2);
+    *p++ = u':';
+    AppendPadded(p, f.Sec, 2);
+    QString out = Finish(buf, p);
+    out += separator;
+    p = buf;
+    AppendPadded(p, f.R, 3);
+    out.append(reinterpret_cast<const QChar*>(buf), p - buf);
+    return out;
+}
+
+QString TimeMsToSsaString(int timeMs)
+{
+    TFields f = Split(timeMs);
+    char16_t buf[64];
+    char16_t* p = buf;
+    AppendPadded(p, f.H, 1);
+    *p++ = u':';
+    AppendPadded(p, f.M, 2);
+    *p++ = u':';
+    AppendPadded(p, f.Sec, 2);
+    *p++ = u'.';
+    AppendPadded(p, f.R / 10, 2);
+    return Finish(buf, p);
+}
+
+QString TimeMsToCueString(int timeMs)
+{
+    // Frames of 1/75 s over the whole time, so the frame field stays 0-74.
+    int64_t frames = RoundHalfEven(int64_t(timeMs) * 75 / 1000.0);
+    char16_t buf[64];
+    char16_t* p = buf;
+    AppendPadded(p, frames / (75 * 60), 2);
+    *p++ = u':';
+    AppendPadded(p, (frames / 75) % 60, 2);
+    *p++ = u':';
+    AppendPadded(p, frames % 75, 2);
+    return Finish(buf, p);
+}
+
+int TimeStringToMs(QStringView text)
+{
+    return ParseTime(text, 3, 1, false);
+}
+
+int SsaTimeStringToMs(QStringView text)
+{
+    return ParseTime(text, 2, 10, true);
+}
+
+bool ParseSrtTimeLine(QStringView line, int& start, int& stop)
+{
+    qsizetype arrow = line.indexOf(u"-->");
+    if (arrow < 0)
+        return false;
+    start = TimeStringToMs(TrimBlanks(line.first(arrow)));
+    stop = TimeStringToMs(TrimBlanks(line.sliced(arrow + 3)));
+    return start != -1 && stop != -1;
+}
+
+} // namespace orv
