@@ -1,0 +1,184 @@
+#include "model/FileVersion.h"
+#include "model/Paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace orv;
+
+namespace {
+
+TEST(Paths, RecognisesAbsolutePaths)
+{
+    for (const char* p : {"/a", "/", "C:\\x", "c:/x", "C:", "\\\\server\\share"})
+        EXPECT_TRUE(IsAbsolutePath(QString::fromLatin1(p))) << p;
+    for (const char* p : {"", "a", "a/b", "..\\video\\a.mkv", "\\single", "./x"})
+        EXPECT_FALSE(IsAbsolutePath(QString::fromLatin1(p))) << p;
+}
+
+TEST(Paths, Normalizes)
+{
+    struct TCase {
+        const char* In;
+        const char* Out;
+    };
+    const TCase cases[] = {
+        {"/a/b/../c", "/a/c"},
+        {"/a/./b//c/", "/a/b/c"},
+        {"/..", "/"},
+        {"/../../a", "/a"},
+        {"/", "/"},
+        {"", ""},
+        {"a\\b\\..\\c", "a/c"},
+        {"..\\video\\a.mkv", "../video/a.mkv"},
+        {"a/../../b", "../b"},
+        {"C:\\x\\..\\..\\y", "C:/y"},
+        {"\\\\server\\share\\a\\..\\b", "\\\\server/share/b"},
+        {"/a/b/./../../..", "/"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NormalizePath(QString::fromLatin1(c.In)), QString::fromLatin1(c.Out)) << c.In;
+}
+
+TEST(Paths, ResolvesAgainstTheBaseFile)
+{
+    const QString base = "/home/u/films/project.orvprj";
+    EXPECT_EQ(ResolvePath(base, "video.mkv"), "/home/u/films/video.mkv");
+    EXPECT_EQ(ResolvePath(base, "..\\audio\\a.wav"), "/home/u/audio/a.wav");
+    EXPECT_EQ(ResolvePath(base, "/abs/x.srt"), "/abs/x.srt");
+    EXPECT_EQ(ResolvePath(base, "C:\\films\\x.srt"), "C:\\films\\x.srt");
+    EXPECT_EQ(ResolvePath(base, "\\\\nas\\x.srt"), "\\\\nas\\x.srt");
+    EXPECT_EQ(ResolvePath(base, ""), "");
+    EXPECT_EQ(ResolvePath(base, "  "), "");
+    EXPECT_EQ(ResolvePath("C:\\films\\p.orvprj", "sub\\x.srt"), "C:/films/sub/x.srt");
+}
+
+TEST(Paths, MakesRelativePaths)
+{
+    const QString base = "/home/u/films/project.orvprj";
+    EXPECT_EQ(RelativePath(base, "/home/u/films/video.mkv"), "video.mkv");
+    EXPECT_EQ(RelativePath(base, "/home/u/audio/a.wav"), "../audio/a.wav");
+    EXPECT_EQ(RelativePath(base, "/srv/x.srt"), "../../../srv/x.srt");
+    EXPECT_EQ(RelativePath(base, "/home/u/films/sub/x.srt"), "sub/x.srt");
+    EXPECT_EQ(RelativePath(base, "/home/u/Films/x.srt"), "../Films/x.srt");
+    EXPECT_EQ(RelativePath("C:\\a\\p.orvprj", "c:\\b\\x.srt"), "../b/x.srt");
+    // Different drives or kinds of path: unchanged.
+    EXPECT_EQ(RelativePath("C:\\a\\p.orvprj", "D:\\a\\x.srt"), "D:\\a\\x.srt");
+    EXPECT_EQ(RelativePath(base, "C:\\x.srt"), "C:\\x.srt");
+    for (const QString target : {"/home/u/audio/a.wav", "/srv/x.srt", "/home/u/films/sub/x.srt"})
+        EXPECT_EQ(ResolvePath(base, RelativePath(base, target)), target);
+}
+
+TEST(Paths, FindsFilesIgnoringCase)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile f(dir.filePath("Movie.MKV"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_EQ(FindFileIgnoringCase(dir.filePath("Movie.MKV")), dir.filePath("Movie.MKV"));
+    EXPECT_EQ(FindFileIgnoringCase(dir.filePath("movie.mkv")), dir.filePath("Movie.MKV"));
+    EXPECT_EQ(FindFileIgnoringCase(dir.filePath("other.mkv")), dir.filePath("other.mkv"));
+    EXPECT_EQ(FindFileIgnoringCase(dir.filePath("nodir/movie.mkv")), dir.filePath("nodir/movie.mkv"));
+}
+
+// Sets an environment variable for one scope.
+class TEnv {
+public:
+    TEnv(const char* name, const QByteArray& value)
+        : FName(name), FHad(qEnvironmentVariableIsSet(name)), FOld(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~TEnv()
+    {
+        if (FHad)
+            qputenv(FName, FOld);
+        else
+            qunsetenv(FName);
+    }
+
+private:
+    const char* FName;
+    bool FHad;
+    QByteArray FOld;
+};
+
+TEST(Paths, KnowsTheUserFolders)
+{
+    {
+        TEnv xdg("XDG_DATA_HOME", "/data/home");
+        EXPECT_EQ(AppDataFolder(), "/data/home/");
+    }
+    {
+        TEnv xdg("XDG_DATA_HOME", "relative");
+        TEnv home("HOME", "/home/someone");
+        EXPECT_EQ(AppDataFolder(), "/home/someone/.local/share/");
+    }
+    EXPECT_EQ(TempFolder(), QDir::tempPath() + "/");
+}
+
+TEST(Paths, MakesAPrivateTempFolder)
+{
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    {
+        TEnv env("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        const QString dir = PrivateTempFolder();
+        EXPECT_EQ(dir, runtime.path() + "/Orvelle/");
+        struct stat st;
+        ASSERT_EQ(::lstat(QFile::encodeName(dir).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+
+        // A folder left too open is closed again.
+        ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0777), 0);
+        EXPECT_EQ(PrivateTempFolder(), dir);
+        ASSERT_EQ(::lstat(QFile::encodeName(dir).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+    }
+    QTemporaryDir runtime2, tmp;
+    ASSERT_TRUE(runtime2.isValid() && tmp.isValid());
+    {
+        // A symlink in place of the folder is refused, and the fallback
+        // under the temporary folder is used instead.
+        QTemporaryDir target;
+        ASSERT_EQ(::symlink(QFile::encodeName(target.path()).constData(),
+                            QFile::encodeName(runtime2.filePath("Orvelle")).constData()),
+                  0);
+        TEnv env("XDG_RUNTIME_DIR", QFile::encodeName(runtime2.path()));
+        TEnv tmpdir("TMPDIR", QFile::encodeName(tmp.path()));
+        const QString expected = QDir::tempPath() + "/orvelle-" + QString::number(::geteuid()) + "/";
+        EXPECT_EQ(PrivateTempFolder(), expected);
+
+        // A symlink there too: no folder at all.
+        QDir(expected).removeRecursively();
+        ASSERT_EQ(::symlink(QFile::encodeName(target.path()).constData(),
+                            QFile::encodeName(expected.chopped(1)).constData()),
+                  0);
+        EXPECT_EQ(PrivateTempFolder(), "");
+    }
+}
+
+TEST(FileVersion, OnlyTheProgramHasNumbers)
+{
+    const TFileVersion& program = TFileVersion::Program();
+    EXPECT_EQ(program.VersionString(), QStringLiteral("%1.%2.%3.%4")
+                                           .arg(program.Major())
+                                           .arg(program.Minor())
+                                           .arg(program.Release())
+                                           .arg(program.Build()));
+    EXPECT_NE(program.VersionString(), "0.0.0.0");
+    EXPECT_EQ(TFileVersion("/proc/self/exe").VersionString(), program.VersionString());
+    EXPECT_EQ(TFileVersion("/bin/sh").VersionString(), "0.0.0.0");
+    EXPECT_EQ(TFileVersion("/no/such/file").VersionString(), "0.0.0.0");
+}
+
+} // namespace
