@@ -1,9 +1,17 @@
 #include "formats/SubtitleFiles.h"
+#include "formats/ExportWriters.h"
 #include "formats/SRTParser.h"
 #include "formats/SRTWriter.h"
+#include "formats/SSAParser.h"
+#include "formats/SSAWriter.h"
+#include "formats/SaveAsFilter.h"
 #include "formats/TextEncoder.h"
 #include "model/AtomicFile.h"
+#include "model/ColorFont.h"
+#include "model/Errors.h"
+#include "model/IntConv.h"
 #include "model/SubtitleListLock.h"
+#include "model/TimeFormat.h"
 #include <QDir>
 #include <QFileInfo>
 
@@ -28,7 +36,8 @@ QString TSubtitleFiles::Extension(const QString& fileName)
 
 bool TSubtitleFiles::HasWriter(const QString& extension)
 {
-    return extension == u".srt";
+    return extension == u".srt" || extension == u".ssa" || extension == u".ass" || extension == u".cue"
+           || extension == u".txt" || extension == u".csv";
 }
 
 void TSubtitleFiles::ReplaceSubtitles(TRangeList& fresh)
@@ -50,7 +59,14 @@ bool TSubtitleFiles::LoadSubtitles(const QString& fileName, bool& isUtf8)
         loaded = LoadSRT(fileName, isUtf8);
         if (OnStyleColumnShown)
             OnStyleColumnShown(false);
+    } else if (ext == u".ass" || ext == u".ssa") {
+        loaded = LoadSSA(fileName, isUtf8);
+        FHeader.Styles.AssMode = ext == u".ass";
+        if (OnStyleColumnShown)
+            OnStyleColumnShown(true);
     }
+    if (FHeader.Styles.Count() == 0)
+        FHeader.Styles.AddDefaultStyle();
     return loaded;
 }
 
@@ -77,9 +93,148 @@ bool TSubtitleFiles::LoadSRT(const QString& fileName, bool& isUtf8)
     FLastEncoding = parser.Encoding();
     FLastTimesAdjusted = parser.TimesAdjusted();
     isUtf8 = parser.IsUnicode();
+    // An SRT file has no header and no styles: those of an earlier SSA/ASS
+    // file must not reach the next SSA/ASS save.
+    FHeader.ForgetKeptTexts();
+    ForgetStyles();
     ReplaceSubtitles(fresh);
     if (parser.TimesAdjusted() && OnDirty)
         OnDirty();
+    return true;
+}
+
+void TSubtitleFiles::ForgetStyles()
+{
+    FHeader.Styles.Clear();
+    FHeader.Styles.AddDefaultStyle();
+}
+
+// Fills a style list from the parser's rows: missing fields read 0 or empty,
+// ScaleX/ScaleY stay 100 unless named, SSA alignments become numpad ones.
+static void FillStyles(const TSSAParser& parser, TSSAStyleList& styles)
+{
+    const TStyleParser& rows = parser.Styles();
+    const int iName = rows.FieldIndex(u"Name"), iFont = rows.FieldIndex(u"Fontname"),
+              iSize = rows.FieldIndex(u"Fontsize"), iPrimary = rows.FieldIndex(u"PrimaryColour"),
+              iSecondary = rows.FieldIndex(u"SecondaryColour"), iBack = rows.FieldIndex(u"BackColour"),
+              iTertiary = rows.FieldIndex(u"TertiaryColour"), iOutlineColour = rows.FieldIndex(u"OutlineColour"),
+              iBold = rows.FieldIndex(u"Bold"), iItalic = rows.FieldIndex(u"Italic"),
+              iUnderline = rows.FieldIndex(u"Underline"), iStrike = rows.FieldIndex(u"Strikeout"),
+              iScaleX = rows.FieldIndex(u"ScaleX"), iScaleY = rows.FieldIndex(u"ScaleY"),
+              iSpacing = rows.FieldIndex(u"Spacing"), iAngle = rows.FieldIndex(u"Angle"),
+              iBorder = rows.FieldIndex(u"BorderStyle"), iOutline = rows.FieldIndex(u"Outline"),
+              iShadow = rows.FieldIndex(u"Shadow"), iAlign = rows.FieldIndex(u"Alignment"),
+              iMarginL = rows.FieldIndex(u"MarginL"), iMarginR = rows.FieldIndex(u"MarginR"),
+              iMarginV = rows.FieldIndex(u"MarginV"), iAlpha = rows.FieldIndex(u"AlphaLevel"),
+              iEncoding = rows.FieldIndex(u"Encoding");
+    const int iOutlineFrom = iTertiary >= 0 ? iTertiary : iOutlineColour;
+    const bool ass = parser.IsASS();
+    for (int r = 0; r < rows.RowCount(); ++r) {
+        auto text = [&](int f) { return rows.Value(r, f); };
+        auto integer = [&](int f) { return StrToIntDef(rows.Value(r, f), 0); };
+        auto real = [&](int f) {
+            double v = 0;
+            return SsaTryStrToFloat(rows.Value(r, f), v) ? v : 0.0;
+        };
+        auto s = std::make_unique<TSSAStyle>();
+        s->Name = text(iName);
+        s->Fontname = text(iFont);
+        s->Fontsize = real(iSize);
+        s->PrimaryColour = SsaStringToColor(text(iPrimary));
+        s->SecondaryColour = SsaStringToColor(text(iSecondary));
+        s->OutlineColour = SsaStringToColor(text(iOutlineFrom));
+        s->BackColour = SsaStringToColor(text(iBack));
+        s->Bold = integer(iBold);
+        s->Italic = integer(iItalic);
+        s->Underline = integer(iUnderline);
+        s->StrikeOut = integer(iStrike);
+        if (iScaleX >= 0)
+            s->ScaleX = real(iScaleX);
+        if (iScaleY >= 0)
+            s->ScaleY = real(iScaleY);
+        s->Spacing = real(iSpacing);
+        s->Angle = real(iAngle);
+        s->BorderStyle = integer(iBorder);
+        s->Outline = real(iOutline);
+        s->Shadow = real(iShadow);
+        s->Alignment = ass ? integer(iAlign) : SSAToASSAlignment(integer(iAlign));
+        s->MarginL = integer(iMarginL);
+        s->MarginR = integer(iMarginR);
+        s->MarginV = integer(iMarginV);
+        s->AlphaLevel = integer(iAlpha);
+        s->Encoding = integer(iEncoding);
+        styles.Add(std::move(s));
+    }
+    if (styles.Count() == 0)
+        styles.AddDefaultStyle();
+}
+
+static QString SsaFieldToText(QString value)
+{
+    // Only "\N" (case-sensitive) is a line break; "\n" and "\h" stay.
+    value.replace(QStringLiteral("\\N"), QStringLiteral("\r\n"));
+    return value;
+}
+
+bool TSubtitleFiles::LoadSSA(const QString& fileName, bool& isUtf8)
+{
+    if (!QFileInfo(fileName).isFile()) {
+        TRangeList fresh;
+        FHeader.ForgetKeptTexts();
+        ForgetStyles();
+        ReplaceSubtitles(fresh);
+        return false;
+    }
+    // Everything is read into fresh objects first: a file that cannot be
+    // read, or is no SSA/ASS file, leaves the open list, styles and header.
+    TSSAParser parser;
+    parser.Load(fileName);
+    if (!parser.HasKnownSection())
+        throw TFileError(QStringLiteral("The file \"%1\" is not an SSA/ASS file: it has no [Script Info], "
+                                        "styles or [Events] section.")
+                             .arg(fileName));
+    TSSAStyleList styles;
+    FillStyles(parser, styles);
+
+    const TDialogueParser& rows = parser.Dialogues();
+    const int iStart = rows.FieldIndex(u"Start"), iEnd = rows.FieldIndex(u"End"), iText = rows.FieldIndex(u"Text"),
+              iLayer = rows.FieldIndex(u"Layer"), iMarked = rows.FieldIndex(u"Marked"),
+              iEffect = rows.FieldIndex(u"Effect"), iMarginR = rows.FieldIndex(u"MarginR"),
+              iMarginL = rows.FieldIndex(u"MarginL"), iMarginV = rows.FieldIndex(u"MarginV"),
+              iStyle = rows.FieldIndex(u"Style"), iName = rows.FieldIndex(u"Name");
+    const bool ass = parser.IsASS();
+    TRangeList fresh;
+    for (int r = 0; r < rows.RowCount(); ++r) {
+        const int start = SsaTimeStringToMs(rows.Value(r, iStart));
+        const int stop = SsaTimeStringToMs(rows.Value(r, iEnd));
+        if (start < 0 || stop < 0)
+            continue;
+        std::unique_ptr<TSubtitleRange> sub = FFactory.CreateSubtitle(start, stop);
+        sub->Text = SsaFieldToText(rows.Value(r, iText));
+        if (ass)
+            sub->Layer = rows.Value(r, iLayer);
+        else
+            sub->Marked = rows.Value(r, iMarked);
+        sub->Effect = rows.Value(r, iEffect);
+        sub->MarginR = rows.Value(r, iMarginR);
+        sub->MarginL = rows.Value(r, iMarginL);
+        sub->MarginV = rows.Value(r, iMarginV);
+        sub->Style = rows.Value(r, iStyle);
+        sub->Actor = rows.Value(r, iName);
+        if (KaraokeEnabled)
+            sub->UpdateKaraokeFromText(sub->Text);
+        fresh.Append(std::move(sub));
+    }
+    fresh.Sort();
+
+    FLastEncoding = parser.Encoding();
+    FLastTimesAdjusted = false;
+    isUtf8 = parser.IsUnicode();
+    FHeader.KeptScriptInfo = parser.GetScriptInfoText();
+    FHeader.KeptExtraSections = parser.GetExtraSectionsText();
+    FHeader.Styles.Swap(styles);
+    FHeader.Styles.AssMode = ass;
+    ReplaceSubtitles(fresh);
     return true;
 }
 
@@ -87,7 +242,24 @@ bool TSubtitleFiles::LoadVO(const QString& fileName)
 {
     TRangeList fresh;
     const bool exists = QFileInfo(fileName).isFile();
-    if (exists && Extension(fileName) == u".srt") {
+    const QString ext = Extension(fileName);
+    if (exists && (ext == u".ass" || ext == u".ssa")) {
+        TSSAParser parser;
+        parser.Load(fileName);
+        const TDialogueParser& rows = parser.Dialogues();
+        const int iStart = rows.FieldIndex(u"Start"), iEnd = rows.FieldIndex(u"End"),
+                  iText = rows.FieldIndex(u"Text");
+        for (int r = 0; r < rows.RowCount(); ++r) {
+            const int start = SsaTimeStringToMs(rows.Value(r, iStart));
+            const int stop = SsaTimeStringToMs(rows.Value(r, iEnd));
+            if (start < 0 || stop < 0)
+                continue;
+            std::unique_ptr<TSubtitleRange> sub = FFactory.CreateSubtitle(start, stop);
+            sub->Text = SsaFieldToText(rows.Value(r, iText));
+            fresh.Append(std::move(sub));
+        }
+        fresh.Sort();
+    } else if (exists && ext == u".srt") {
         TSRTParser parser;
         parser.Load(fileName);
         for (TSRTSubtitle& cue : parser.Cues()) {
@@ -111,6 +283,16 @@ bool TSubtitleFiles::FormatSubtitles(const QString& extension, const QString& pr
     TTextEncoder encoder(utf8);
     if (extension == u".srt")
         FormatSRT(out, FSubtitles, previousExtension, translator, encoder);
+    else if (extension == u".ssa")
+        FormatSSA(out, FSubtitles, FHeader, previousExtension, translator, encoder);
+    else if (extension == u".ass")
+        FormatASS(out, FSubtitles, FHeader, previousExtension, translator, encoder);
+    else if (extension == u".cue")
+        FormatCUE(out, FSubtitles, translator, encoder);
+    else if (extension == u".txt")
+        FormatTXT(out, FSubtitles, translator, encoder);
+    else if (extension == u".csv")
+        FormatCSV(out, FSubtitles, translator, encoder);
     else
         return false;
     if (lossy)
@@ -129,7 +311,8 @@ bool TSubtitleFiles::HasNonAnsiText(const QString& extension) const
 
 bool TSubtitleFiles::PromoteToUtf8IfNeeded(const QString& fileName, bool& utf8)
 {
-    if (utf8 || !HasNonAnsiText(Extension(fileName)))
+    const QString ext = Extension(fileName);
+    if (utf8 || !WritesUtf8(ext) || !HasNonAnsiText(ext))
         return false;
     FMessages.ShowMessage(TMessageKind::Warning, QStringLiteral("Warning"), QString::fromLatin1(NonAnsiWarningText));
     utf8 = true;
@@ -177,6 +360,19 @@ bool TSubtitleFiles::SaveSubtitles(const QString& fileName, const QString& previ
     if (!backup && isProjectFile && OnSaved)
         OnSaved();
     return true;
+}
+
+bool TSubtitleFiles::SaveAs(const QString& typedName, int filterIndex, bool projectUtf8, QString* written)
+{
+    const QString fileName = SaveAsFileName(typedName, filterIndex);
+    if (written)
+        *written = fileName;
+    const std::unique_ptr<TTranslator> translator = SaveAsTranslator(filterIndex);
+    // The same check as Save, for this file only: the project keeps its flag.
+    bool utf8 = projectUtf8;
+    if (HasWriter(Extension(fileName)))
+        PromoteToUtf8IfNeeded(fileName, utf8);
+    return SaveSubtitles(fileName, ProjectSubtitleFile, translator.get(), false, utf8, false);
 }
 
 } // namespace orv

@@ -4,6 +4,7 @@
 // extension, and the single save path with its backup copy, the choice of
 // writer and the 8-bit/UTF-8 decision. It borrows the two lists (the waveform
 // display owns them) and reports through hooks and a message sink. UI thread.
+#include "formats/SSAHeader.h"
 #include "formats/Translator.h"
 #include "model/Messages.h"
 #include "model/Range.h"
@@ -36,7 +37,23 @@ public:
     // be read; the open list is then unchanged.
     bool LoadSubtitles(const QString& fileName, bool& isUtf8);
     bool LoadSRT(const QString& fileName, bool& isUtf8);
+    // ".ass"/".ssa": the events, the style list and the kept header texts are
+    // replaced together, and only once the whole file was read. A file with
+    // no "[Script Info]", styles or "[Events]" section is not an SSA/ASS
+    // file: TFileError, and nothing open changes.
+    bool LoadSSA(const QString& fileName, bool& isUtf8);
     bool LoadVO(const QString& fileName);
+
+    // The header, styles and video size the SSA/ASS writers use.
+    TSSAHeader& SSAHeader() { return FHeader; }
+    const TSSAHeader& SSAHeader() const { return FHeader; }
+    TSSAStyleList& Styles() { return FHeader.Styles; }
+    // Set by the renderer when a video opens (0 without video).
+    void SetVideoSize(int width, int height)
+    {
+        FHeader.VideoWidth = width;
+        FHeader.VideoHeight = height;
+    }
 
     // What the last successful load found.
     TTextEncoding LastEncoding() const { return FLastEncoding; }
@@ -60,6 +77,16 @@ public:
     // whether it did.
     bool PromoteToUtf8IfNeeded(const QString& fileName, bool& utf8);
 
+    // "Save As" with filter 1..8 of SaveAsFilter.h: the name gets the
+    // filter's extension, the project's subtitle file is the previous file
+    // (tag convention) and projectUtf8 its encoding. When the texts cannot be
+    // held in the 8-bit code page, the export is written as UTF-8 with a BOM
+    // after the same "Warning" as Save; projectUtf8 itself never changes, nor
+    // does the project's modified mark (an export is not a save). *written
+    // receives the name used. Returns false (after an "Error" box) for an
+    // extension without writer; throws TFileError when the write failed.
+    bool SaveAs(const QString& typedName, int filterIndex, bool projectUtf8, QString* written = nullptr);
+
     // Formats the file in memory. False when the extension has no writer.
     // *lossy reports characters the 8-bit code page could not hold.
     bool FormatSubtitles(const QString& extension, const QString& previousExtension,
@@ -67,7 +94,11 @@ public:
                          bool* lossy = nullptr) const;
 
     static QString Extension(const QString& fileName); // lower case, with the dot
+    // ".srt", ".ssa", ".ass", ".cue", ".txt", ".csv".
     static bool HasWriter(const QString& extension);
+
+    // False for CUE sheets, which are always 8-bit: no UTF-8 promotion.
+    static bool WritesUtf8(const QString& extension) { return extension != u".cue"; }
 
     TRangeList& Subtitles() { return FSubtitles; }
     TRangeList& VO() { return FVO; }
@@ -76,6 +107,9 @@ private:
     void ReplaceSubtitles(TRangeList& fresh);
     void BackupExisting(const QString& fileName);
 
+    void ForgetStyles();
+
+    TSSAHeader FHeader;
     TRangeList& FSubtitles;
     TRangeList& FVO;
     const TSubtitleRangeFactory& FFactory;

@@ -1,0 +1,123 @@
+#pragma once
+// TSSAParser: the section-driven SSA/ASS reader. Each section header selects
+// one line parser; "[Script Info]" key lines, the styles and the dialogue rows
+// of "[Events]" are read, every other section (and anything before the first
+// header) is memorised verbatim. A parser reads one file and is then freed by
+// its caller. Any thread.
+#include "model/StringList.h"
+#include <QIODevice>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace orv {
+
+class TAbstractLineParser {
+public:
+    virtual ~TAbstractLineParser() = default;
+    virtual void ParseLine(QStringView line) = 0;
+};
+
+// Keeps the "[Script Info]" lines that hold a ":" and do not start with ";".
+class TScriptInfoParser : public TAbstractLineParser {
+public:
+    void ParseLine(QStringView line) override;
+    // Everything after the first ":" of the first line whose name (the part
+    // before it) equals `name` without regard to case; not trimmed.
+    QString Value(QStringView name) const;
+    const QStringList& Lines() const { return FLines; }
+
+private:
+    QStringList FLines;
+};
+
+// A section of rows described by its "Format:" line.
+class TFormatedParser : public TAbstractLineParser {
+public:
+    explicit TFormatedParser(QStringView rowPrefix) : FRowPrefix(rowPrefix) {}
+    void ParseLine(QStringView line) override;
+
+    // -1 when the Format line does not name the field (case-insensitive).
+    int FieldIndex(QStringView name) const;
+    bool HasField(QStringView name) const { return FieldIndex(name) >= 0; }
+    int RowCount() const { return int(FRows.size()); }
+    // The empty text when the field is unknown or the row is short.
+    QString Value(int row, int field) const;
+    QString Value(int row, QStringView name) const { return Value(row, FieldIndex(name)); }
+    const QStringList& FieldNames() const { return FFieldNames; }
+
+protected:
+    void ParseFormat(QStringView rest);
+    void ParseRow(QStringView rest);
+
+private:
+    QStringView FRowPrefix;
+    QStringList FFieldNames;
+    std::vector<QStringList> FRows;
+};
+
+class TStyleParser : public TFormatedParser {
+public:
+    TStyleParser() : TFormatedParser(u"Style:") {}
+    bool IsV4Plus = false; // the section header started with "[v4+"
+};
+
+class TDialogueParser : public TFormatedParser {
+public:
+    TDialogueParser() : TFormatedParser(u"Dialogue:") {}
+};
+
+// Keeps every line it is given, joined with CR LF.
+class TMemorizerParser : public TAbstractLineParser {
+public:
+    void ParseLine(QStringView line) override;
+    const QString& Text() const { return FText; }
+
+private:
+    QString FText;
+    bool FAny = false;
+};
+
+class TSSAParser {
+public:
+    // Throws TFileError when the file cannot be read. Returns the number of
+    // dialogue rows.
+    int Load(const QString& fileName);
+    int LoadFromStream(QIODevice& stream);
+    int LoadFromBytes(QByteArrayView bytes);
+    int ParseText(QStringView text);
+
+    int GetStyleCount() const { return FStyles.RowCount(); }
+    int GetDialogueCount() const { return FDialogues.RowCount(); }
+    QString GetStyleValue(int row, QStringView name) const { return FStyles.Value(row, name); }
+    int GetStyleInt(int row, QStringView name) const;
+    double GetStyleFloat(int row, QStringView name) const;
+    QString GetDialogueValue(int row, QStringView name) const { return FDialogues.Value(row, name); }
+    bool StyleHasField(QStringView name) const { return FStyles.HasField(name); }
+    const TStyleParser& Styles() const { return FStyles; }
+    const TDialogueParser& Dialogues() const { return FDialogues; }
+
+    // The kept script-info lines, each followed by CR LF.
+    QString GetScriptInfoText() const;
+    // The memorised lines (unknown sections, lines before the first header)
+    // joined with CR LF.
+    QString GetExtraSectionsText() const { return FMemorizer.Text(); }
+
+    bool IsUnicode() const { return FEncoding != TTextEncoding::Ansi; }
+    TTextEncoding Encoding() const { return FEncoding; }
+    bool IsASS() const { return FIsASS; }
+    // True when at least one "[Script Info]", styles or "[Events]" header was
+    // seen: without one the file is not an SSA/ASS file at all.
+    bool HasKnownSection() const { return FHasKnownSection; }
+
+private:
+    TTextEncoding FEncoding = TTextEncoding::Ansi;
+    bool FIsASS = false;
+    bool FHasKnownSection = false;
+    TScriptInfoParser FScriptInfo;
+    TStyleParser FStyles;
+    TDialogueParser FDialogues;
+    TMemorizerParser FMemorizer;
+};
+
+} // namespace orv
