@@ -1,5 +1,6 @@
-// orvelle-cli convert: reads a subtitle file and writes it in the format of
-// the output's extension, as the program's Save would.
+// orvelle-cli convert: reads a subtitle file (SRT, SSA, ASS) and writes it in
+// the format of the output's extension (SRT, SSA, ASS, or the CUE, TXT and
+// CSV exports), as the program's Save would.
 #include "cli/CliCommand.h"
 #include "formats/SubtitleFiles.h"
 #include "model/Errors.h"
@@ -53,7 +54,13 @@ static int RunConvert(const QStringList& args, TCliIO& io)
     if (subtitles.Count() == 0)
         return Fail(io, QStringLiteral("No subtitle found in \"%1\"; nothing was written.").arg(in));
 
-    if (enc == Enc::Utf8)
+    if (!TSubtitleFiles::WritesUtf8(outExt)) {
+        // CUE sheets are 8-bit whatever was asked.
+        utf8 = false;
+        if (doc.HasNonAnsiText(outExt))
+            io.Err << "Warning: some characters cannot be held in the 8-bit code page and are written as \"?\"."
+                   << Qt::endl;
+    } else if (enc == Enc::Utf8)
         utf8 = true;
     else if (enc == Enc::Ansi) {
         utf8 = false;
