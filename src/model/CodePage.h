@@ -3,7 +3,9 @@
 // it is one setting, default windows-1252, limited to single-byte pages
 // (windows-125x, ISO-8859-x, KOI8-x, CP437/850...). The tables are built once
 // with iconv when the page is set and are then read-only, so conversion is
-// the same on every thread. Characters the page lacks become "?".
+// the same on every thread. Characters the page lacks become "?". A byte the
+// page leaves undefined (0x81 in windows-1252) decodes to the code unit of the
+// same value and encodes back to that byte, so it survives a load and a save.
 #include <QByteArray>
 #include <QString>
 

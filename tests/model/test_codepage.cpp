@@ -1,5 +1,7 @@
 #include "model/CodePage.h"
 
+#include "TextPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>

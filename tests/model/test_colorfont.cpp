@@ -1,5 +1,7 @@
 #include "model/ColorFont.h"
 
+#include "TextPrinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace orv;

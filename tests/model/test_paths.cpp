@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "TextPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "TextPrinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace orv;

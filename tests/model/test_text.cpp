@@ -1,6 +1,8 @@
 #include "model/IntConv.h"
 #include "model/TextUtils.h"
 
+#include "TextPrinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace orv;

@@ -1,5 +1,7 @@
 #include "model/TimeFormat.h"
 
+#include "TextPrinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace orv;
