@@ -204,8 +204,15 @@ bool TDSWavExtractor::Open(const QString& fileName, int streamNumber)
     FDemuxer = std::move(demuxer);
     FFileName = fileName;
     FSelected = FStreams.isEmpty() ? -1 : 0;
-    if (FStreams.isEmpty())
+    if (FStreams.isEmpty()) {
+        // A text file may probe as a subtitle stream: that is not a video.
+        bool hasVideo = false;
+        for (unsigned i = 0; i < ctx->nb_streams; ++i)
+            hasVideo = hasVideo || ctx->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+        if (!hasVideo)
+            return fail(QStringLiteral("%1 is not a video or audio file that can be read.").arg(fileName));
         return fail(QStringLiteral("No audio stream found in %1.").arg(fileName));
+    }
     return true;
 }
 
