@@ -110,6 +110,12 @@ bool TMultiReadSingleWrite::IsWriter() const
     return FWriterDepth > 0 && FWriter == std::this_thread::get_id();
 }
 
+int TMultiReadSingleWrite::WaitingWriters() const
+{
+    std::lock_guard lock(FMutex);
+    return FWaitingWriters;
+}
+
 TMultiReadSingleWrite& SubtitleListLock()
 {
     static TMultiReadSingleWrite lock;

@@ -4,6 +4,10 @@
 // reader side under it. The process has one, SubtitleListLock(), guarding the
 // subtitle list, the subtitles' contents and the project's file names: the
 // UI thread writes, web workers read. Held only through the guards below.
+// A waiting writer keeps new readers out (no writer starvation), except that
+// a thread already reading may read again. A thread that reads without being
+// the writer cannot upgrade: BeginWrite throws std::logic_error there rather
+// than deadlock.
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -18,6 +22,8 @@ public:
     void EndWrite();
     // True while the calling thread holds the writer side.
     bool IsWriter() const;
+    // Threads blocked in BeginWrite (diagnostics and tests).
+    int WaitingWriters() const;
 
 private:
     mutable std::mutex FMutex;
