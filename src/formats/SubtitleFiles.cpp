@@ -25,6 +25,7 @@ TSubtitleFiles::TSubtitleFiles(TRangeList& subtitles, TRangeList& vo, const TSub
                                IMessageSink& messages)
     : FSubtitles(subtitles), FVO(vo), FFactory(factory), FMessages(messages)
 {
+    FHeader.Styles.AddDefaultStyle();
 }
 
 QString TSubtitleFiles::Extension(const QString& fileName)
