@@ -108,6 +108,15 @@ bool EnsurePrivateDir(const QByteArray& path)
            && lst.st_dev == st.st_dev;
 }
 
+// The runtime folder is usable only when it is ours and nobody else may
+// write into it (someone who can could swap our folder inside it).
+bool IsOwnClosedDir(const QByteArray& path)
+{
+    struct stat st;
+    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
+           && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 QString WithSlash(QString s)
 {
     if (!s.endsWith(u'/'))
@@ -220,7 +229,7 @@ QString TempFolder()
 QString PrivateTempFolder()
 {
     QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && runtime.startsWith(u'/')) {
+    if (!runtime.isEmpty() && runtime.startsWith(u'/') && IsOwnClosedDir(QFile::encodeName(runtime))) {
         QString dir = WithSlash(runtime) + QStringLiteral("Orvelle");
         if (EnsurePrivateDir(QFile::encodeName(dir)))
             return dir + u'/';

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "TextPrinters.h"
@@ -160,7 +161,14 @@ TEST(Paths, MakesAPrivateTempFolder)
         const QString expected = QDir::tempPath() + "/orvelle-" + QString::number(::geteuid()) + "/";
         EXPECT_EQ(PrivateTempFolder(), expected);
 
-        // A symlink there too: no folder at all.
+        // A runtime folder that others may write into is not used either.
+        QTemporaryDir open;
+        ASSERT_EQ(::chmod(QFile::encodeName(open.path()).constData(), 0777), 0);
+        TEnv openEnv("XDG_RUNTIME_DIR", QFile::encodeName(open.path()));
+        EXPECT_EQ(PrivateTempFolder(), expected);
+        EXPECT_FALSE(QFileInfo::exists(open.filePath("Orvelle")));
+
+        // A symlink in place of the fallback too: no folder at all.
         QDir(expected).removeRecursively();
         ASSERT_EQ(::symlink(QFile::encodeName(target.path()).constData(),
                             QFile::encodeName(expected.chopped(1)).constData()),
