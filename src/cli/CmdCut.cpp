@@ -1,0 +1,53 @@
+// orvelle-cli cut: a time span of a WAV file as a WAV file of its own.
+#include "audio/WAVFile.h"
+#include "cli/CliCommand.h"
+#include "model/AtomicFile.h"
+#include "model/IntConv.h"
+#include "model/TimeFormat.h"
+#include <QFileInfo>
+
+namespace orv::cli {
+
+static int RunCut(const QStringList& args, TCliIO& io);
+
+ORV_CLI_COMMAND("cut", "cut WAV START STOP OUT",
+                "write [START, STOP) of a WAV file (ms or HH:MM:SS.mmm) as a WAV file", RunCut);
+
+// Milliseconds, or the display form HH:MM:SS.mmm; -1 when neither.
+static int ParseTime(const QString& text)
+{
+    if (const auto ms = TryStrToInt(QStringView(text)))
+        return *ms >= 0 ? *ms : -1;
+    return TimeStringToMs(text);
+}
+
+static int RunCut(const QStringList& args, TCliIO& io)
+{
+    const TCliCommand& self = *TCliRegistry::Find(QStringLiteral("cut"));
+    if (args.size() != 4)
+        return UsageError(io, self);
+    const QString& in = args[0];
+    const QString& out = args[3];
+    const int start = ParseTime(args[1]);
+    const int stop = ParseTime(args[2]);
+    if (start < 0 || stop < 0)
+        return UsageError(io, self, QStringLiteral("START and STOP are milliseconds or HH:MM:SS.mmm"));
+    if (!QFileInfo(in).isFile())
+        return Fail(io, QStringLiteral("The file \"%1\" does not exist.").arg(in));
+    TWAVFile wav;
+    if (!wav.Open(in))
+        return Fail(io, QStringLiteral("Cannot open \"%1\": not a WAV file this program reads.").arg(in));
+    if (wav.IsDamaged())
+        io.Err << DamagedWarningText(in) << Qt::endl;
+
+    TAtomicFileWriter writer(out);
+    const qint64 written = wav.ExtractRangeToStream(start, stop, writer.Device());
+    if (written == 0)
+        return Fail(io, QStringLiteral("The span %1 - %2 holds no audio of \"%3\"; nothing written.")
+                            .arg(TimeMsToString(start), TimeMsToString(stop), in));
+    writer.Commit();
+    io.Out << out << ": " << written << " bytes" << Qt::endl;
+    return ExitOk;
+}
+
+} // namespace orv::cli
