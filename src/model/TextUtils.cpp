@@ -99,6 +99,29 @@ QString UpperPerCodeUnit(QStringView s)
     return out;
 }
 
+bool IsSeparatorCodePoint(char32_t c)
+{
+    return c == 0 || QChar::isSpace(c) || QChar::isPunct(c) || QChar::isSymbol(c);
+}
+
+// Separator tests on the character at / before a position, so that a
+// character outside the BMP (an emoji is a symbol) counts as one character.
+bool SeparatorAt(QStringView text, qsizetype i)
+{
+    QChar c = text[i];
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        return IsSeparatorCodePoint(QChar::surrogateToUcs4(c, text[i + 1]));
+    return IsWordSeparator(c);
+}
+
+bool SeparatorBefore(QStringView text, qsizetype i)
+{
+    QChar c = text[i - 1];
+    if (c.isLowSurrogate() && i >= 2 && text[i - 2].isHighSurrogate())
+        return IsSeparatorCodePoint(QChar::surrogateToUcs4(text[i - 2], c));
+    return IsWordSeparator(c);
+}
+
 // 0-based index of the next accepted occurrence at or after `from`, or -1.
 // `hay`/`needle` are the compared forms, `text` the original for the
 // separator test (upper-casing per code unit keeps positions).
@@ -109,8 +132,8 @@ qsizetype FindFrom(QStringView text, QStringView hay, QStringView needle, qsizet
         qsizetype p = hay.indexOf(needle, from, Qt::CaseSensitive);
         if (p < 0 || !wholeWord)
             return p;
-        bool before = p == 0 || IsWordSeparator(text[p - 1]);
-        bool after = p + n >= text.size() || IsWordSeparator(text[p + n]);
+        bool before = p == 0 || SeparatorBefore(text, p);
+        bool after = p + n >= text.size() || SeparatorAt(text, p + n);
         if (before && after)
             return p;
         from = p + 1;

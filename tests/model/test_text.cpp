@@ -116,6 +116,9 @@ TEST(TextUtils, FindsWords)
     EXPECT_EQ(FindWord(1, S("дом"), S("мир"), false, false), 0);
     EXPECT_EQ(FindWord(1, S("мой дом, мир"), S("МИР"), true, true), 10);
     EXPECT_EQ(FindWord(1, S("Straße STRASSE"), S("STRASSE"), false, true), 8);
+    // A symbol outside the BMP separates words like any other symbol.
+    EXPECT_EQ(FindWord(1, S("\xF0\x9F\x98\x80" "cat\xF0\x9F\x98\x80"), S("cat"), true, false), 3);
+    EXPECT_EQ(FindWord(1, S("\xF0\x9D\x90\x80" "cat"), S("cat"), true, false), 0); // MATHEMATICAL BOLD A
     // Letters of other scripts are word characters.
     EXPECT_EQ(FindWord(1, S("домик дом"), S("дом"), true, false), 7);
 
