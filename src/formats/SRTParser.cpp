@@ -22,23 +22,91 @@ QStringView TrimControl(QStringView s)
     return TrimControlRight(s.sliced(b));
 }
 
+// Cheap rejection first: most lines are text.
+static bool HasArrow(QStringView line)
+{
+    const QChar* p = line.data();
+    const qsizetype n = line.size();
+    for (qsizetype i = 0; i + 2 < n; ++i)
+        if (p[i].unicode() == u'-' && p[i + 1].unicode() == u'-' && p[i + 2].unicode() == u'>')
+            return true;
+    return false;
+}
+
 static bool IsTimingLine(QStringView line, int& start, int& stop)
 {
-    // Cheap rejection first: most lines are text.
-    if (!line.contains(u"-->"))
-        return false;
-    return ParseSrtTimeLine(line, start, stop);
+    return HasArrow(line) && ParseSrtTimeLine(line, start, stop);
 }
+
+namespace {
+
+// Lines of a list, then the one empty line the parse appends.
+struct TListLines {
+    const QStringList& List;
+    qsizetype Index = 0;
+    bool Next(QStringView& line)
+    {
+        if (Index > List.size())
+            return false;
+        line = Index < List.size() ? QStringView(List[Index]) : QStringView();
+        ++Index;
+        return true;
+    }
+};
+
+// Lines of a decoded text split as the string list splits them (CR LF, CR,
+// LF, U+2028; a NUL ends the text), as views, then the appended empty line.
+struct TTextLines {
+    QStringView Text;
+    qsizetype Pos = 0;
+    bool Done = false;
+    explicit TTextLines(QStringView text) : Text(text)
+    {
+        if (qsizetype nul = Text.indexOf(QChar(0)); nul >= 0)
+            Text.truncate(nul);
+    }
+    bool Next(QStringView& line)
+    {
+        if (Pos < Text.size()) {
+            const QChar* p = Text.data();
+            const qsizetype n = Text.size();
+            qsizetype i = Pos;
+            while (i < n) {
+                const char16_t c = p[i].unicode();
+                if (c == u'\r' || c == u'\n' || c == 0x2028)
+                    break;
+                ++i;
+            }
+            line = Text.sliced(Pos, i - Pos);
+            if (i < n && p[i].unicode() == u'\r' && i + 1 < n && p[i + 1].unicode() == u'\n')
+                ++i;
+            Pos = i + 1;
+            return true;
+        }
+        if (Done)
+            return false;
+        Done = true;
+        line = QStringView();
+        return true;
+    }
+};
+
+} // namespace
 
 int TSRTParser::Load(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw TFileError(QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw TFileError(QStringLiteral("Cannot read file \"%1\": %2").arg(fileName, file.errorString()));
-    return LoadFromBytes(bytes);
+    QString text;
+    {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly))
+            throw TFileError(QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, file.errorString()));
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw TFileError(QStringLiteral("Cannot read file \"%1\": %2").arg(fileName, file.errorString()));
+        // The raw bytes are dropped before parsing: large files stay cheap.
+        text = MyTTntStringList::Decode(bytes, true, &FEncoding);
+    }
+    return ParseText(std::move(text));
 }
 
 int TSRTParser::LoadFromStream(QIODevice& stream)
@@ -48,97 +116,84 @@ int TSRTParser::LoadFromStream(QIODevice& stream)
 
 int TSRTParser::LoadFromBytes(QByteArrayView bytes)
 {
-    QString text = MyTTntStringList::Decode(bytes, true, &FEncoding);
-    return ParseText(text);
+    return ParseText(MyTTntStringList::Decode(bytes, true, &FEncoding));
 }
 
 int TSRTParser::ParseLines(const QStringList& lines)
 {
-    std::vector<QStringView> views;
-    views.reserve(size_t(lines.size()) + 1);
-    for (const QString& l : lines)
-        views.push_back(l);
-    return Parse(views);
+    TListLines source{lines};
+    return Parse(source);
 }
 
-int TSRTParser::ParseText(const QString& text)
+int TSRTParser::ParseText(QString text)
 {
-    // Same split as the string list (CR LF, CR, LF, U+2028; NUL ends the
-    // text), as views into the decoded text to keep large files cheap.
-    QStringView all(text);
-    if (qsizetype nul = all.indexOf(QChar(0)); nul >= 0)
-        all.truncate(nul);
-    std::vector<QStringView> lines;
-    lines.reserve(size_t(all.size() / 16) + 1);
-    const QChar* p = all.data();
-    const qsizetype n = all.size();
-    qsizetype begin = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = p[i].unicode();
-        if (c == u'\r' || c == u'\n' || c == 0x2028) {
-            lines.push_back(all.sliced(begin, i - begin));
-            if (c == u'\r' && i + 1 < n && p[i + 1].unicode() == u'\n')
-                ++i;
-            begin = i + 1;
-        }
-    }
-    if (begin < n)
-        lines.push_back(all.sliced(begin));
-    return Parse(lines);
+    TTextLines source(text);
+    return Parse(source);
 }
 
-int TSRTParser::Parse(const std::vector<QStringView>& input)
+template <class TLineSource> int TSRTParser::Parse(TLineSource& lines)
 {
     FCues.clear();
     FTimesAdjusted = false;
-    // The list gets one empty line at its end.
-    const size_t count = input.size() + 1;
-    auto line = [&](size_t i) { return i < input.size() ? input[i] : QStringView(); };
 
-    size_t i = 0;
+    QStringView line;
     int start = 0, stop = 0;
-    while (i < count && !IsTimingLine(line(i), start, stop))
-        ++i;
-    if (i >= count)
+    bool found = false;
+    while (lines.Next(line))
+        if (IsTimingLine(line, start, stop)) {
+            found = true;
+            break;
+        }
+    if (!found)
         return 0;
-    ++i;
 
-    QString text;
+    // The trimmed lines of one cue, each followed by CR LF when joined.
+    std::vector<QStringView> cue;
     while (true) {
-        text.clear();
+        cue.clear();
         int nextStart = 0, nextStop = 0;
         bool endedOnTiming = false;
-        for (; i < count; ++i) {
-            QStringView l = line(i);
-            if (IsTimingLine(l, nextStart, nextStop)) {
+        while (lines.Next(line)) {
+            if (IsTimingLine(line, nextStart, nextStop)) {
                 endedOnTiming = true;
                 break;
             }
-            text.append(TrimControl(l));
-            text.append(u"\r\n");
+            cue.push_back(TrimControl(line));
         }
-        text.truncate(TrimControlRight(text).size());
+        // Trailing blank lines go with the trailing characters 0-32.
+        while (!cue.empty() && cue.back().isEmpty())
+            cue.pop_back();
         if (endedOnTiming && stop == nextStart) {
-            stop = int(int64_t(stop) - 1 < INT32_MIN ? INT32_MIN : stop - 1);
+            stop = stop == INT32_MIN ? stop : stop - 1;
             FTimesAdjusted = true;
         }
-        if (endedOnTiming) {
-            // The last line of a cue followed by another cue is the next
-            // cue's number when it reads as an integer; a real text line
-            // made of a number is removed too (files rely on this rule).
-            qsizetype crlf = text.lastIndexOf(u"\r\n");
-            if (crlf >= 0) {
-                QStringView tail = QStringView(text).sliced(crlf + 2);
-                if (StrToIntDef(tail, -1) != -1)
-                    text.truncate(crlf);
-            }
+        // The last line of a cue followed by another cue is the next cue's
+        // number when it reads as an integer; a real text line made of a
+        // number goes too (stored files rely on this rule).
+        if (endedOnTiming && cue.size() >= 2 && StrToIntDef(cue.back(), -1) != -1) {
+            cue.pop_back();
+            while (!cue.empty() && cue.back().isEmpty())
+                cue.pop_back();
         }
-        FCues.push_back(TSRTSubtitle{start, stop, TrimControl(text).toString()});
+        // Leading blank lines go with the leading characters 0-32.
+        size_t first = 0;
+        while (first < cue.size() && cue[first].isEmpty())
+            ++first;
+        qsizetype length = 0;
+        for (size_t k = first; k < cue.size(); ++k)
+            length += cue[k].size() + (k + 1 < cue.size() ? 2 : 0);
+        QString text;
+        text.reserve(length);
+        for (size_t k = first; k < cue.size(); ++k) {
+            text.append(cue[k]);
+            if (k + 1 < cue.size())
+                text.append(u"\r\n");
+        }
+        FCues.push_back(TSRTSubtitle{start, stop, std::move(text)});
         if (!endedOnTiming)
             break;
         start = nextStart;
         stop = nextStop;
-        ++i;
     }
     return int(FCues.size());
 }

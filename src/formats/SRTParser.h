@@ -35,8 +35,8 @@ public:
     bool TimesAdjusted() const { return FTimesAdjusted; }
 
 private:
-    int ParseText(const QString& text);
-    int Parse(const std::vector<QStringView>& lines);
+    int ParseText(QString text);
+    template <class TLineSource> int Parse(TLineSource& lines);
 
     std::vector<TSRTSubtitle> FCues;
     TTextEncoding FEncoding = TTextEncoding::Ansi;

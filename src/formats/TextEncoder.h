@@ -6,6 +6,7 @@
 #include "model/CodePage.h"
 #include <QByteArray>
 #include <QString>
+#include <QStringEncoder>
 
 namespace orv {
 
@@ -18,7 +19,11 @@ public:
     void Append(QByteArray& out, QStringView text)
     {
         if (FUtf8) {
-            out.append(text.toUtf8());
+            // Encode straight into the output, without a temporary.
+            const qsizetype used = out.size();
+            out.resize(used + FUtf8Encoder.requiredSpace(text.size()));
+            char* end = FUtf8Encoder.appendToBuffer(out.data() + used, text);
+            out.truncate(end - out.constData());
             return;
         }
         if (!FLossy && !IsAnsiRepresentable(text))
@@ -31,6 +36,7 @@ public:
 private:
     bool FUtf8;
     bool FLossy = false;
+    QStringEncoder FUtf8Encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
 };
 
 } // namespace orv
