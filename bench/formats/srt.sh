@@ -18,10 +18,13 @@ for n in 5000 50000; do
   for enc in utf8 cp1252; do
     f=$data/cues-$n-$enc.srt
     echo "== $n cues, $enc ($(stat -c %s "$f") bytes)"
+    # ffmpeg reads UTF-8 only unless told the 8-bit page.
+    charenc=""
+    [ "$enc" = cp1252 ] && charenc="-sub_charenc CP1252"
     hyperfine -N --warmup 3 --min-runs 15 \
       -n orvelle-cli "$cli convert $f $data/out-orv.srt" \
-      -n ffmpeg "ffmpeg -loglevel error -y -i $f $data/out-ffmpeg.srt"
+      -n ffmpeg "ffmpeg -loglevel error -y $charenc -i $f $data/out-ffmpeg.srt"
     /usr/bin/time -f "orvelle-cli peak RSS: %M KiB" "$cli" convert "$f" "$data/out-orv.srt"
-    /usr/bin/time -f "ffmpeg peak RSS: %M KiB" ffmpeg -loglevel error -y -i "$f" "$data/out-ffmpeg.srt"
+    /usr/bin/time -f "ffmpeg peak RSS: %M KiB" ffmpeg -loglevel error -y $charenc -i "$f" "$data/out-ffmpeg.srt"
   done
 done
