@@ -1,0 +1,340 @@
+// Mouse and wheel gestures on the display's logic, with plain values: a
+// 1000 px wide control whose waveform is 168 px high; y = 80 is mid-band.
+#include "waveform/WAVDisplayCore.h"
+#include <QString>
+#include <gtest/gtest.h>
+#include <atomic>
+#include <optional>
+#include <thread>
+
+namespace orv {
+namespace {
+
+enum TOp { Hover, Press, Move, Release };
+struct TStep {
+    TOp Op;
+    int X;
+    unsigned Mods = kmNone;
+    TMouseButton Button = mbLeft;
+    int Y = 80;
+};
+
+struct TRig {
+    TWAVDisplayCore core;
+    std::vector<std::pair<int, int>> changed; // OnSelectedRangeChanged old times
+    std::vector<int> karaokeOld;
+    TRig(int viewStart, int viewStop)
+    {
+        core.SetClientSize(1000, 200);
+        core.SetLength(60000);
+        core.ZoomRange(viewStart, viewStop);
+        core.OnSelectedRangeChanged = [this](int a, int b, bool) { changed.push_back({a, b}); };
+        core.OnKaraokeChanged = [this](TRange*, int, int old) { karaokeOld.push_back(old); };
+    }
+    TRange* Add(int start, int stop)
+    {
+        const int i = core.AddRange(TSubtitleRangeFactory().CreateSubtitle(start, stop), false);
+        return core.Subtitles()[i];
+    }
+    void Run(const std::vector<TStep>& steps)
+    {
+        unsigned held = mbNone;
+        for (const TStep& s : steps) {
+            switch (s.Op) {
+            case Hover: core.MouseMove(s.X, s.Y, mbNone, s.Mods); break;
+            case Press:
+                held |= s.Button;
+                core.MouseDown(s.X, s.Y, s.Button, held, s.Mods);
+                break;
+            case Move: core.MouseMove(s.X, s.Y, held, s.Mods); break;
+            case Release:
+                held &= ~unsigned(s.Button);
+                core.MouseUp(s.X, s.Y, s.Button, held, s.Mods);
+                break;
+            }
+        }
+    }
+};
+
+struct TGesture {
+    const char* Name;
+    int ViewStart, ViewStop;
+    std::vector<std::pair<int, int>> Ranges;
+    std::vector<int> SceneChanges;
+    TSelectionMode Mode;
+    bool AntiOverlap;
+    int MinimumBlank;
+    std::vector<TStep> Steps;
+    // Expected: selection (0, 0 = empty), cursor, the first range's times
+    // after the gesture (by its identity), the old times the event reported.
+    int SelStart, SelStop;
+    int Cursor;
+    std::optional<std::pair<int, int>> FirstRange;
+    std::optional<std::pair<int, int>> Changed;
+};
+
+const TGesture Gestures[] = {
+    {"click without moving leaves only the cursor", 0, 10000, {}, {}, smCoolEdit, false, 1,
+     {{Press, 120}, {Release, 120}}, 0, 0, 1200, {}, {}},
+    {"drag of 30 ms leaves no selection", 0, 10000, {}, {}, smCoolEdit, false, 1,
+     {{Press, 120}, {Move, 123}, {Release, 123}}, 0, 0, 1230, {}, {}},
+    {"drag of 40 ms leaves one", 0, 10000, {}, {}, smCoolEdit, false, 1,
+     {{Press, 120}, {Move, 124}, {Release, 124}}, 1200, 1240, 1240, {}, {}},
+    {"press at x=120 with Ctrl, move to x=160, release", 0, 10000, {}, {}, smCoolEdit, false, 1,
+     {{Press, 120, kmCtrl}, {Move, 160, kmCtrl}, {Release, 160, kmCtrl}}, 1200, 1600, 1600, {}, {}},
+    {"drag to the left selects from the new point to the press", 0, 10000, {}, {}, smCoolEdit, false, 1,
+     {{Press, 500}, {Move, 300}, {Release, 300}}, 3000, 5000, 3000, {}, {}},
+    {"shift-click extends from the cursor", 0, 10000, {}, {}, smCoolEdit, false, 1,
+     {{Press, 100}, {Release, 100}, {Press, 300, kmShift}, {Release, 300, kmShift}}, 1000, 3000, 3000, {}, {}},
+    {"start edge caught 3 px inside and dragged left", 0, 10000, {{1000, 3000}}, {}, smCoolEdit, false, 1,
+     {{Hover, 103}, {Press, 103}, {Move, 80}, {Release, 80}}, 800, 3000, 0, {{800, 3000}}, {{1000, 3000}}},
+    {"stop edge caught 1 px outside and dragged right", 0, 10000, {{1000, 3000}}, {}, smCoolEdit, false, 1,
+     {{Hover, 301}, {Press, 301}, {Move, 350}, {Release, 350}}, 1000, 3500, 0, {{1000, 3500}}, {{1000, 3000}}},
+    {"pressing an edge without moving still re-times to the pixel", 0, 10000, {{1005, 3000}}, {}, smCoolEdit, false, 1,
+     {{Hover, 101}, {Press, 101}, {Release, 101}}, 1000, 3000, 0, {{1000, 3000}}, {{1005, 3000}}},
+    {"anti-overlap stops a stop edge 1 ms before the next start", 0, 10000, {{1000, 2000}, {3000, 4000}}, {}, smCoolEdit, true, 0,
+     {{Hover, 200}, {Press, 200}, {Move, 450}, {Release, 450}}, 1000, 2999, 0, {{1000, 2999}}, {{1000, 2000}}},
+    {"anti-overlap stops a start edge 1 ms after the previous stop", 0, 10000, {{3000, 4000}, {1000, 2000}}, {}, smCoolEdit, true, 0,
+     {{Hover, 300}, {Press, 300}, {Move, 100}, {Release, 100}}, 2001, 4000, 0, {{2001, 4000}}, {{3000, 4000}}},
+    {"anti-overlap keeps a new selection inside its gap", 0, 10000, {{1000, 2000}, {3000, 4000}}, {}, smCoolEdit, true, 0,
+     {{Press, 250}, {Move, 600}, {Release, 600}}, 2500, 2999, 2999, {}, {}},
+    {"minimum blank: a start released at 5104 snaps to 5100", 3000, 8000, {{6000, 8000}, {4000, 5000}}, {}, smCoolEdit, false, 100,
+     {{Hover, 600}, {Press, 600}, {Move, 421}, {Release, 421}}, 5100, 8000, 0, {{5100, 8000}}, {{6000, 8000}}},
+    {"scene change: dragged right from 8000 snaps to 9870", 5000, 15000, {}, {10000}, smCoolEdit, false, 1,
+     {{Press, 300}, {Move, 486}, {Release, 486}}, 8000, 9870, 9870, {}, {}},
+    {"scene change: dragged left from 12000 snaps to 10130", 5000, 15000, {}, {10000}, smCoolEdit, false, 1,
+     {{Press, 700}, {Move, 514}, {Release, 514}}, 10130, 12000, 10130, {}, {}},
+    {"scene change: Ctrl does not snap", 5000, 15000, {}, {10000}, smCoolEdit, false, 1,
+     {{Press, 300, kmCtrl}, {Move, 486, kmCtrl}, {Release, 486, kmCtrl}}, 8000, 9860, 9860, {}, {}},
+    {"scene change well inside a subtitle is filtered", 5000, 15000, {{9000, 11000}}, {10000}, smCoolEdit, false, 0,
+     {{Press, 300}, {Move, 486}, {Release, 486}}, 8000, 9860, 9860, {{9000, 11000}}, {}},
+    {"scene change near a subtitle's start is not filtered", 5000, 15000, {{9000, 11000}}, {9100}, smCoolEdit, false, 0,
+     {{Press, 300}, {Move, 398}, {Release, 398}}, 8000, 8970, 8970, {{9000, 11000}}, {}},
+    {"smSSA: left at 2000 then right at 5000", 0, 10000, {}, {}, smSSA, false, 1,
+     {{Press, 200}, {Release, 200}, {Press, 500, kmNone, mbRight}, {Release, 500, kmNone, mbRight}}, 2000, 5000, 5000, {}, {}},
+    {"smSSA: right with Shift selects nothing", 0, 10000, {}, {}, smSSA, false, 1,
+     {{Press, 200}, {Release, 200}, {Press, 500, kmShift, mbRight}, {Release, 500, kmShift, mbRight}}, 0, 0, 5000, {}, {}},
+    {"smSSA: left drag re-times the selected subtitle's start", 0, 10000, {{3000, 6000}}, {}, smSSA, false, 1,
+     {{Press, 250}, {Move, 200}, {Release, 200}}, 2000, 6000, 2000, {{2000, 6000}}, {{3000, 6000}}},
+};
+
+TEST(Gestures, Table)
+{
+    for (const TGesture& g : Gestures) {
+        SCOPED_TRACE(g.Name);
+        TRig rig(g.ViewStart, g.ViewStop);
+        rig.core.SelMode = g.Mode;
+        rig.core.EnableMouseAntiOverlapping = g.AntiOverlap;
+        rig.core.MinimumBlank = g.MinimumBlank;
+        rig.core.SetSceneChanges(g.SceneChanges);
+        TRange* first = nullptr;
+        for (auto [a, b] : g.Ranges) {
+            TRange* r = rig.Add(a, b);
+            if (!first)
+                first = r;
+        }
+        if (g.Mode == smSSA && first)
+            rig.core.SelectRange(first, false);
+        rig.Run(g.Steps);
+        EXPECT_EQ(rig.core.Selection().Start, g.SelStart);
+        EXPECT_EQ(rig.core.Selection().Stop, g.SelStop);
+        if (g.Cursor) {
+            EXPECT_EQ(rig.core.CursorPos(), g.Cursor);
+        }
+        if (g.FirstRange) {
+            EXPECT_EQ(first->Start, g.FirstRange->first);
+            EXPECT_EQ(first->Stop, g.FirstRange->second);
+        }
+        if (g.Changed) {
+            ASSERT_EQ(rig.changed.size(), 1u);
+            EXPECT_EQ(rig.changed[0], *g.Changed);
+        } else {
+            EXPECT_TRUE(rig.changed.empty());
+        }
+        EXPECT_FALSE(rig.core.MouseIsDown());
+        EXPECT_EQ(rig.core.DragAnchor(), -1);
+        // Whatever the drag did, the list is in order again.
+        for (int i = 1; i < rig.core.Subtitles().Count(); ++i)
+            EXPECT_LE(CompareRanges(*rig.core.Subtitles()[i - 1], *rig.core.Subtitles()[i]), 0);
+    }
+}
+
+TEST(Gestures, EventComesBeforeTheSortAndTheHandlerFindsTheRangeByIdentity)
+{
+    TRig rig(0, 10000);
+    rig.Add(1000, 2000);
+    TRange* moved = rig.Add(3000, 4000);
+    std::vector<int> indexSeen;
+    rig.core.OnSelectedRangeChanged = [&](int, int, bool needSort) {
+        EXPECT_TRUE(needSort);
+        indexSeen.push_back(rig.core.Subtitles().IndexOf(rig.core.SelectedRange()));
+    };
+    rig.Run({{Hover, 300}, {Press, 300}, {Move, 50}, {Release, 50}});
+    ASSERT_EQ(indexSeen, std::vector<int>{1});
+    EXPECT_EQ(rig.core.Subtitles().IndexOf(moved), 0);
+}
+
+TEST(Gestures, KaraokeMarksCannotCrossTheirNeighbours)
+{
+    TRig rig(0, 10000);
+    TRange* r = rig.Add(1000, 5000);
+    r->KaraokeTimes = {2000, 3000};
+    struct Row { const char* name; int to; int expected; };
+    const Row rows[] = {
+        {"past the next mark", 450, 2980},   // strip ends 2 px before 3000
+        {"past the start", 20, 1030},        // strip begins 3 px after 1000
+        {"inside the syllable", 250, 2500},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        r->KaraokeTimes = {2000, 3000};
+        rig.karaokeOld.clear();
+        rig.Run({{Hover, 200}, {Press, 200}, {Move, row.to}, {Release, row.to}});
+        EXPECT_EQ(r->KaraokeTimes[0], row.expected);
+        EXPECT_EQ(r->KaraokeTimes[1], 3000);
+        EXPECT_EQ(rig.karaokeOld, std::vector<int>{2000});
+    }
+}
+
+TEST(Gestures, DoubleClickOnAStartEdgeRaisesItsEventAndSelectsNothing)
+{
+    TRig rig(0, 10000);
+    TRange* r = rig.Add(1000, 3000);
+    TRange* got = nullptr;
+    rig.core.OnRangeStartDblClick = [&](TRange* range) { got = range; };
+    rig.core.DoubleClick(100, 80, kmNone);
+    EXPECT_EQ(got, r);
+    EXPECT_EQ(rig.core.SelectedRange(), nullptr);
+}
+
+TEST(Gestures, DoubleClickInsideSelectsTheSubtitleOrTheSyllable)
+{
+    TRig rig(0, 10000);
+    TRange* r = rig.Add(1000, 5000);
+    rig.Run({{Press, 250}, {Release, 250}});
+    rig.core.DoubleClick(250, 80, kmNone);
+    EXPECT_EQ(rig.core.SelectedRange(), r);
+    r->KaraokeTimes = {2000, 3000};
+    rig.core.DoubleClick(250, 80, kmNone);
+    EXPECT_EQ(rig.core.SelectedRange(), nullptr);
+    EXPECT_EQ(rig.core.SelectedKaraokeRange(), r);
+    EXPECT_EQ(rig.core.Selection().Start, 2000);
+    EXPECT_EQ(rig.core.Selection().Stop, 3000);
+    rig.core.SelectNextKaraokeSegment();
+    EXPECT_EQ(rig.core.Selection().Start, 3000);
+    EXPECT_EQ(rig.core.Selection().Stop, 5000);
+}
+
+TEST(Gestures, ShiftClickOnTheVOBandSortsTheMainList)
+{
+    TRig rig(0, 10000);
+    rig.core.VOList().InsertSorted(TSubtitleRangeFactory().CreateSubtitle(100, 900));
+    rig.core.ShowVOList(true);
+    rig.Add(1000, 2000);
+    TRange* second = rig.Add(3000, 4000);
+    rig.core.SelectRange(second, false);
+    rig.Run({{Press, 50, kmShift, mbLeft, 20}, {Release, 50, kmShift, mbLeft, 20}});
+    EXPECT_EQ(second->Start, 500);
+    EXPECT_EQ(rig.core.Subtitles().IndexOf(second), 0);
+    EXPECT_EQ(rig.changed.size(), 1u);
+}
+
+TEST(Gestures, DeletingTheDraggedRangeEndsTheDrag)
+{
+    for (bool clear : {false, true}) {
+        SCOPED_TRACE(clear ? "clear" : "delete");
+        TRig rig(0, 10000);
+        TRange* r = rig.Add(1000, 3000);
+        rig.Run({{Hover, 100}, {Press, 100}, {Move, 80}});
+        ASSERT_EQ(rig.core.HoveredRange(), r);
+        if (clear)
+            rig.core.ClearRanges();
+        else
+            rig.core.DeleteRangeAt(0, true);
+        EXPECT_EQ(rig.core.SelectedRange(), nullptr);
+        EXPECT_EQ(rig.core.HoveredRange(), nullptr);
+        EXPECT_EQ(rig.core.MinBlankAfter().Range(), nullptr);
+        rig.Run({{Move, 60}, {Release, 60}});
+        EXPECT_TRUE(rig.changed.empty());
+        EXPECT_EQ(rig.core.Subtitles().Count(), 0);
+    }
+}
+
+TEST(Gestures, LostGrabEndsTheDrag)
+{
+    TRig rig(0, 10000);
+    TRange* r = rig.Add(1000, 3000);
+    rig.Run({{Hover, 100}, {Press, 100}, {Move, 80}});
+    rig.core.MouseGrabLost();
+    EXPECT_FALSE(rig.core.MouseIsDown());
+    EXPECT_EQ(rig.changed.size(), 1u);
+    rig.core.MouseMove(10, 80, mbNone, kmNone);
+    EXPECT_EQ(r->Start, 800);
+}
+
+TEST(Gestures, DragWritesTimesUnderTheWriterLock)
+{
+    TMultiReadSingleWrite lock;
+    TRig rig(0, 10000);
+    rig.core.Lock = &lock;
+    TRange* r = rig.Add(1000, 3000);
+    rig.Run({{Hover, 100}, {Press, 100}});
+    // A reader holds the lock: the move must wait for it.
+    std::atomic<bool> reading{false}, release{false};
+    std::thread reader([&] {
+        lock.BeginRead();
+        reading = true;
+        while (!release)
+            std::this_thread::yield();
+        lock.EndRead();
+    });
+    while (!reading)
+        std::this_thread::yield();
+    std::atomic<bool> moved{false};
+    std::thread mover([&] {
+        rig.core.MouseMove(50, 80, mbLeft, kmNone);
+        moved = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(moved);
+    EXPECT_EQ(r->Start, 1000);
+    release = true;
+    reader.join();
+    mover.join();
+    EXPECT_EQ(r->Start, 500);
+}
+
+TEST(Wheel, Table)
+{
+    struct Row { const char* name; std::vector<int> deltas; int x; unsigned mods; int pos, page, scaling; };
+    const Row rows[] = {
+        {"Ctrl up at the middle zooms to 8 s around it", {120}, 500, kmCtrl, 1000, 8000, 100},
+        {"Ctrl down at the left edge keeps the edge", {-120}, 0, kmCtrl, 0, 12500, 100},
+        {"plain wheel down scrolls a quarter page", {-120}, 500, kmNone, 2500, 10000, 100},
+        {"Shift up scales vertically", {120}, 500, kmShift, 0, 10000, 105},
+        {"four small deltas make one notch", {30, 30, 30, 30}, 500, kmCtrl, 1000, 8000, 100},
+        {"three small deltas do nothing yet", {30, 30, 30}, 500, kmCtrl, 0, 10000, 100},
+        {"outside the control nothing happens", {-120}, 1001, kmNone, 0, 10000, 100},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TRig rig(0, 10000);
+        for (int d : r.deltas)
+            EXPECT_TRUE(rig.core.Wheel(d, r.x, r.mods, mbNone));
+        EXPECT_EQ(rig.core.Position(), r.pos);
+        EXPECT_EQ(rig.core.PageSize(), r.page);
+        EXPECT_EQ(rig.core.VerticalScaling(), r.scaling);
+    }
+}
+
+TEST(Gestures, ContextMenuInSSAModeNeedsShift)
+{
+    TWAVDisplayCore core;
+    EXPECT_TRUE(core.ContextMenuAllowed(kmNone));
+    core.SelMode = smSSA;
+    EXPECT_FALSE(core.ContextMenuAllowed(kmNone));
+    EXPECT_TRUE(core.ContextMenuAllowed(kmShift));
+}
+
+} // namespace
+} // namespace orv
