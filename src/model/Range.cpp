@@ -85,7 +85,9 @@ bool TRange::UpdateKaraokeFromText(QStringView text)
         t = SaturateToInt(t + int64_t(durations[i]) * 10);
         times.append(static_cast<int>(t));
     }
-    if (times == KaraokeTimes)
+    // Compared by hand: QList's operator== hands memcmp a null pointer when
+    // one side is empty.
+    if (times.size() == KaraokeTimes.size() && std::equal(times.cbegin(), times.cend(), KaraokeTimes.cbegin()))
         return false;
     KaraokeTimes = std::move(times);
     return true;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <vector>
 
 using namespace orv;
 
@@ -29,6 +30,13 @@ TSubtitleRange Load(const QByteArray& bytes)
     r.LoadFromStream(buf);
     EXPECT_TRUE(buf.atEnd());
     return r;
+}
+
+// QList<int>'s operator== trips UBSan on empty lists (memcmp with a null
+// pointer): compare as vectors.
+std::vector<int> Ints(const QList<int>& list)
+{
+    return std::vector<int>(list.begin(), list.end());
 }
 
 } // namespace
@@ -116,7 +124,7 @@ TEST(Range, AssignCopiesTimesAndKaraokeButNotMarkOrIcon)
     dst.Assign(src);
     EXPECT_EQ(dst.Start, 100);
     EXPECT_EQ(dst.Stop, 900);
-    EXPECT_EQ(dst.KaraokeTimes, (QList<int>{200, 300}));
+    EXPECT_EQ(Ints(dst.KaraokeTimes), (std::vector<int>{200, 300}));
     EXPECT_EQ(dst.MarkColor, 0u);
     EXPECT_EQ(dst.IconIndex, 0);
     EXPECT_EQ(dst.ListNode, nullptr);
@@ -302,11 +310,11 @@ TEST(Karaoke, SplitTable)
         QList<int> durations{99};
         SplitKaraokeText(text, pieces, durations);
         EXPECT_EQ(pieces, c.Pieces);
-        EXPECT_EQ(durations, c.Durations);
+        EXPECT_EQ(Ints(durations), Ints(c.Durations));
 
         SplitKaraokeTextKeepTags(text, pieces, durations);
         EXPECT_EQ(pieces, c.KeepPieces);
-        EXPECT_EQ(durations, c.Durations);
+        EXPECT_EQ(Ints(durations), Ints(c.Durations));
     }
 }
 
@@ -330,14 +338,14 @@ TEST(Karaoke, UpdateFromTextBuildsBoundariesAndReportsChange)
     r.Start = 1000;
     r.Stop = 3000;
     EXPECT_TRUE(r.UpdateKaraokeFromText(u"{\\k10}Hel{\\k20}lo"));
-    EXPECT_EQ(r.KaraokeTimes, (QList<int>{1100}));
+    EXPECT_EQ(Ints(r.KaraokeTimes), (std::vector<int>{1100}));
     EXPECT_FALSE(r.UpdateKaraokeFromText(u"{\\k10}Hel{\\k20}lo"));
-    EXPECT_EQ(r.KaraokeTimes, (QList<int>{1100}));
+    EXPECT_EQ(Ints(r.KaraokeTimes), (std::vector<int>{1100}));
     // The last duration does not matter.
     EXPECT_FALSE(r.UpdateKaraokeFromText(u"{\\k10}Hel{\\k99}lo"));
 
     EXPECT_TRUE(r.UpdateKaraokeFromText(u"{\\k10}a{\\k20}b{\\kf30}c{\\k5}d"));
-    EXPECT_EQ(r.KaraokeTimes, (QList<int>{1100, 1300, 1300}));
+    EXPECT_EQ(Ints(r.KaraokeTimes), (std::vector<int>{1100, 1300, 1300}));
 
     EXPECT_TRUE(r.UpdateKaraokeFromText(u"no tags"));
     EXPECT_TRUE(r.KaraokeTimes.isEmpty());
@@ -350,14 +358,14 @@ TEST(Karaoke, HugeDurationsSaturateInsteadOfWrapping)
     r.Start = 1000;
     r.Stop = 2000;
     EXPECT_TRUE(r.UpdateKaraokeFromText(u"{\\k300000000}a{\\k300000000}b{\\k1}c"));
-    EXPECT_EQ(r.KaraokeTimes, (QList<int>{INT_MAX, INT_MAX}));
+    EXPECT_EQ(Ints(r.KaraokeTimes), (std::vector<int>{INT_MAX, INT_MAX}));
 
     EXPECT_TRUE(r.UpdateKaraokeFromText(u"{\\k-300000000}a{\\k1}b"));
-    EXPECT_EQ(r.KaraokeTimes, (QList<int>{INT_MIN}));
+    EXPECT_EQ(Ints(r.KaraokeTimes), (std::vector<int>{INT_MIN}));
 
     r.Start = INT_MAX - 5;
     EXPECT_TRUE(r.UpdateKaraokeFromText(u"{\\k1}a{\\k1}b"));
-    EXPECT_EQ(r.KaraokeTimes, (QList<int>{INT_MAX}));
+    EXPECT_EQ(Ints(r.KaraokeTimes), (std::vector<int>{INT_MAX}));
 }
 
 TEST(Karaoke, SegmentAtTable)
@@ -407,7 +415,7 @@ TEST(Karaoke, SegmentByIndexAndAddTime)
     r.AddKaraokeTime(1500);
     r.AddKaraokeTime(2200);
     r.AddKaraokeTime(1200);
-    EXPECT_EQ(r.KaraokeTimes, (QList<int>{1200, 1500, 2200, 2200}));
+    EXPECT_EQ(Ints(r.KaraokeTimes), (std::vector<int>{1200, 1500, 2200, 2200}));
 
     const int expected[][2] = {{1000, 1200}, {1200, 1500}, {1500, 2200}, {2200, 2200}, {2200, 3000}};
     for (int i = 0; i < 5; ++i) {
