@@ -2,7 +2,9 @@
 #include "formats/SRTParser.h"
 #include "formats/SSAStyle.h"
 #include "model/Errors.h"
+#include "model/ColorFont.h"
 #include "model/IntConv.h"
+#include "model/TimeFormat.h"
 #include <QFile>
 
 namespace orv {
@@ -185,6 +187,124 @@ QString TSSAParser::GetScriptInfoText() const
         s += u"\r\n";
     }
     return s;
+}
+
+// Fills a style list from the parser's rows: missing fields read 0 or empty,
+// ScaleX/ScaleY stay 100 unless named, SSA alignments become numpad ones.
+void FillStyleList(const TSSAParser& parser, TSSAStyleList& styles)
+{
+    const TStyleParser& rows = parser.Styles();
+    const int iName = rows.FieldIndex(u"Name"), iFont = rows.FieldIndex(u"Fontname"),
+              iSize = rows.FieldIndex(u"Fontsize"), iPrimary = rows.FieldIndex(u"PrimaryColour"),
+              iSecondary = rows.FieldIndex(u"SecondaryColour"), iBack = rows.FieldIndex(u"BackColour"),
+              iTertiary = rows.FieldIndex(u"TertiaryColour"), iOutlineColour = rows.FieldIndex(u"OutlineColour"),
+              iBold = rows.FieldIndex(u"Bold"), iItalic = rows.FieldIndex(u"Italic"),
+              iUnderline = rows.FieldIndex(u"Underline"), iStrike = rows.FieldIndex(u"Strikeout"),
+              iScaleX = rows.FieldIndex(u"ScaleX"), iScaleY = rows.FieldIndex(u"ScaleY"),
+              iSpacing = rows.FieldIndex(u"Spacing"), iAngle = rows.FieldIndex(u"Angle"),
+              iBorder = rows.FieldIndex(u"BorderStyle"), iOutline = rows.FieldIndex(u"Outline"),
+              iShadow = rows.FieldIndex(u"Shadow"), iAlign = rows.FieldIndex(u"Alignment"),
+              iMarginL = rows.FieldIndex(u"MarginL"), iMarginR = rows.FieldIndex(u"MarginR"),
+              iMarginV = rows.FieldIndex(u"MarginV"), iAlpha = rows.FieldIndex(u"AlphaLevel"),
+              iEncoding = rows.FieldIndex(u"Encoding");
+    const int iOutlineFrom = iTertiary >= 0 ? iTertiary : iOutlineColour;
+    const bool ass = parser.IsASS();
+    for (int r = 0; r < rows.RowCount(); ++r) {
+        auto text = [&](int f) { return rows.Value(r, f); };
+        auto integer = [&](int f) { return StrToIntDef(rows.Value(r, f), 0); };
+        auto real = [&](int f) {
+            double v = 0;
+            return SsaTryStrToFloat(rows.Value(r, f), v) ? v : 0.0;
+        };
+        auto s = std::make_unique<TSSAStyle>();
+        s->Name = text(iName);
+        s->Fontname = text(iFont);
+        s->Fontsize = real(iSize);
+        s->PrimaryColour = SsaStringToColor(text(iPrimary));
+        s->SecondaryColour = SsaStringToColor(text(iSecondary));
+        s->OutlineColour = SsaStringToColor(text(iOutlineFrom));
+        s->BackColour = SsaStringToColor(text(iBack));
+        s->Bold = integer(iBold);
+        s->Italic = integer(iItalic);
+        s->Underline = integer(iUnderline);
+        s->StrikeOut = integer(iStrike);
+        if (iScaleX >= 0)
+            s->ScaleX = real(iScaleX);
+        if (iScaleY >= 0)
+            s->ScaleY = real(iScaleY);
+        s->Spacing = real(iSpacing);
+        s->Angle = real(iAngle);
+        s->BorderStyle = integer(iBorder);
+        s->Outline = real(iOutline);
+        s->Shadow = real(iShadow);
+        s->Alignment = ass ? integer(iAlign) : SSAToASSAlignment(integer(iAlign));
+        s->MarginL = integer(iMarginL);
+        s->MarginR = integer(iMarginR);
+        s->MarginV = integer(iMarginV);
+        s->AlphaLevel = integer(iAlpha);
+        s->Encoding = integer(iEncoding);
+        styles.Add(std::move(s));
+    }
+    if (styles.Count() == 0)
+        styles.AddDefaultStyle();
+}
+
+QString SsaFieldToText(QString value)
+{
+    // Only "\N" (case-sensitive) is a line break; "\n" and "\h" stay.
+    value.replace(QStringLiteral("\\N"), QStringLiteral("\r\n"));
+    return value;
+}
+
+void FillSubtitleList(const TSSAParser& parser, const TSubtitleRangeFactory& factory, bool karaoke,
+                      TRangeList& list)
+{
+    const TDialogueParser& rows = parser.Dialogues();
+    const int iStart = rows.FieldIndex(u"Start"), iEnd = rows.FieldIndex(u"End"), iText = rows.FieldIndex(u"Text"),
+              iLayer = rows.FieldIndex(u"Layer"), iMarked = rows.FieldIndex(u"Marked"),
+              iEffect = rows.FieldIndex(u"Effect"), iMarginR = rows.FieldIndex(u"MarginR"),
+              iMarginL = rows.FieldIndex(u"MarginL"), iMarginV = rows.FieldIndex(u"MarginV"),
+              iStyle = rows.FieldIndex(u"Style"), iName = rows.FieldIndex(u"Name");
+    const bool ass = parser.IsASS();
+    for (int r = 0; r < rows.RowCount(); ++r) {
+        const int start = SsaTimeStringToMs(rows.Value(r, iStart));
+        const int stop = SsaTimeStringToMs(rows.Value(r, iEnd));
+        if (start < 0 || stop < 0)
+            continue;
+        std::unique_ptr<TSubtitleRange> sub = factory.CreateSubtitle(start, stop);
+        sub->Text = SsaFieldToText(rows.Value(r, iText));
+        if (ass)
+            sub->Layer = rows.Value(r, iLayer);
+        else
+            sub->Marked = rows.Value(r, iMarked);
+        // An absent field reads as the empty text, not the range default.
+        sub->Effect = rows.Value(r, iEffect);
+        sub->MarginR = rows.Value(r, iMarginR);
+        sub->MarginL = rows.Value(r, iMarginL);
+        sub->MarginV = rows.Value(r, iMarginV);
+        sub->Style = rows.Value(r, iStyle);
+        sub->Actor = rows.Value(r, iName);
+        if (karaoke)
+            sub->UpdateKaraokeFromText(sub->Text);
+        list.Append(std::move(sub));
+    }
+    list.Sort();
+}
+
+void FillVOList(const TSSAParser& parser, const TSubtitleRangeFactory& factory, TRangeList& list)
+{
+    const TDialogueParser& rows = parser.Dialogues();
+    const int iStart = rows.FieldIndex(u"Start"), iEnd = rows.FieldIndex(u"End"), iText = rows.FieldIndex(u"Text");
+    for (int r = 0; r < rows.RowCount(); ++r) {
+        const int start = SsaTimeStringToMs(rows.Value(r, iStart));
+        const int stop = SsaTimeStringToMs(rows.Value(r, iEnd));
+        if (start < 0 || stop < 0)
+            continue;
+        std::unique_ptr<TSubtitleRange> sub = factory.CreateSubtitle(start, stop);
+        sub->Text = SsaFieldToText(rows.Value(r, iText));
+        list.Append(std::move(sub));
+    }
+    list.Sort();
 }
 
 } // namespace orv

@@ -4,6 +4,9 @@
 // of "[Events]" are read, every other section (and anything before the first
 // header) is memorised verbatim. A parser reads one file and is then freed by
 // its caller. Any thread.
+#include "formats/SSAStyle.h"
+#include "model/Range.h"
+#include "model/RangeList.h"
 #include "model/StringList.h"
 #include <QIODevice>
 #include <QString>
@@ -119,5 +122,18 @@ private:
     TDialogueParser FDialogues;
     TMemorizerParser FMemorizer;
 };
+
+// What a parsed file loads into. Styles: missing fields read 0 or empty,
+// ScaleX/ScaleY stay 100 unless the Format line names them, SSA alignments
+// become numpad ones, and a file without style rows gets "Default".
+void FillStyleList(const TSSAParser& parser, TSSAStyleList& styles);
+// Events: rows whose Start or End is no SSA time are skipped; "\N" becomes
+// CR LF. The list is sorted.
+void FillSubtitleList(const TSSAParser& parser, const TSubtitleRangeFactory& factory, bool karaoke,
+                      TRangeList& list);
+// The reference list takes times and text only.
+void FillVOList(const TSSAParser& parser, const TSubtitleRangeFactory& factory, TRangeList& list);
+// A Text field as a subtitle text: "\N" (case-sensitive) becomes CR LF.
+QString SsaFieldToText(QString value);
 
 } // namespace orv

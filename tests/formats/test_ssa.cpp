@@ -11,6 +11,11 @@
 
 using namespace orv;
 
+static void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace {
 
 struct Doc {
