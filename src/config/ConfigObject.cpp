@@ -213,20 +213,22 @@ bool ParamValueFromText(TJSPluginParam& p, const QString& text)
 
 namespace {
 
-// Floats in files are locale-free ("0.5"); a value written in a
-// decimal-comma notation by an older version is still understood.
+// Floats in files are locale-free ("0.5"); a value written with a decimal
+// comma by an older version ("0,5") is still understood.
 std::optional<double> ParseFileFloat(const QByteArray& bytes)
 {
+    QString text = QString::fromLatin1(bytes);
     bool ok = false;
-    double v = QLocale::c().toDouble(QString::fromLatin1(bytes), &ok);
-    if (!ok)
-        v = QLocale::system().toDouble(QString::fromLatin1(bytes), &ok);
+    double v = QLocale::c().toDouble(text, &ok);
+    if (!ok && text.count(u',') == 1 && !text.contains(u'.'))
+        v = QLocale::c().toDouble(text.replace(u',', u'.'), &ok);
     if (!ok || !std::isfinite(v))
         return std::nullopt;
     return v;
 }
 
-QString FileFloat(double v) { return QString::number(v, 'g', 15); }
+// The shortest text that reads back as the same double.
+QString FileFloat(double v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); }
 
 const QString HotkeysSection = QStringLiteral("Hotkeys");
 const QString ZarenSection = QStringLiteral("ZarenUser");
