@@ -100,7 +100,25 @@ int TSRTParser::Load(const QString& fileName)
         QFile file(fileName);
         if (!file.open(QIODevice::ReadOnly))
             throw TFileError(QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, file.errorString()));
-        const QByteArray bytes = file.readAll();
+        // Read exactly the file's size when it is known (readAll grows by
+        // doubling); fall back to readAll for devices without a size.
+        QByteArray bytes;
+        const qint64 size = file.size();
+        if (size > 0) {
+            bytes.resize(size);
+            qint64 got = 0;
+            while (got < size) {
+                const qint64 n = file.read(bytes.data() + got, size - got);
+                if (n <= 0)
+                    break;
+                got += n;
+            }
+            bytes.truncate(got);
+            if (got == size && !file.atEnd())
+                bytes += file.readAll();
+        } else {
+            bytes = file.readAll();
+        }
         if (file.error() != QFileDevice::NoError)
             throw TFileError(QStringLiteral("Cannot read file \"%1\": %2").arg(fileName, file.errorString()));
         // The raw bytes are dropped before parsing: large files stay cheap.
