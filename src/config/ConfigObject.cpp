@@ -511,6 +511,41 @@ void TConfigObject::SaveToFile(const QString& fileName) const
     UpdateIniFile(fileName, [&](TIniFile& ini) { SaveIni(ini, false); });
 }
 
+void TConfigObject::SaveWavColors()
+{
+    const int colors[6] = {WavColorsWC, WavColorsWBC, WavColorsRC1, WavColorsRC2, WavColorsRCNE, WavColorsCC};
+    std::copy(std::begin(colors), std::end(colors), SavedWavColors);
+}
+
+void TConfigObject::RestoreWavColors()
+{
+    int* colors[6] = {&WavColorsWC, &WavColorsWBC, &WavColorsRC1, &WavColorsRC2, &WavColorsRCNE, &WavColorsCC};
+    for (int i = 0; i < 6; ++i)
+        *colors[i] = SavedWavColors[i];
+}
+
+int GetPluginParamValue(const QString& iniFile, const QString& section, const QString& key)
+{
+    try {
+        TIniFile ini;
+        if (!ini.LoadFromFile(iniFile))
+            return 0;
+        return ini.ReadInteger(section, key, 0);
+    } catch (const TOrvError&) {
+        return 0;
+    }
+}
+
+bool SetPluginParamValue(const QString& iniFile, const QString& section, const QString& key, int value)
+{
+    try {
+        UpdateIniFile(iniFile, [&](TIniFile& ini) { ini.WriteInteger(section, key, value); });
+        return true;
+    } catch (const TOrvError&) {
+        return false;
+    }
+}
+
 bool TConfigObject::LoadPreset(const QString& fileName)
 {
     if (!QFileInfo(fileName).isFile())

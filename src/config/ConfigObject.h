@@ -195,10 +195,23 @@ public:
     std::vector<TJSPluginInfo> PluginInfoList;
     // WavColorsWC, WBC, RC1, RC2, RCNE, CC, as the preferences dialog took them.
     int SavedWavColors[6] = {};
+    // The dialog previews colours live: it saves them when it is filled and
+    // puts them back on Cancel.
+    void SaveWavColors();
+    void RestoreWavColors();
 
 private:
     TPluginInfoSource FPluginSource;
 };
+
+// The integer a script stored under `section`/`key` of the INI file, read
+// from the file now; 0 when the file, the key or a readable number is
+// missing. Never throws.
+int GetPluginParamValue(const QString& iniFile, const QString& section, const QString& key);
+// Writes the integer into the INI file now (keeping everything else; the
+// per-user folder is created when needed). False when it could not be
+// written or the names are not allowed in an INI file. Never throws.
+bool SetPluginParamValue(const QString& iniFile, const QString& section, const QString& key, int value);
 
 // The preset file a project's preset name stands for: only the name's file
 // part is used, and the result must be an existing file inside

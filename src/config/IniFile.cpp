@@ -107,7 +107,11 @@ bool TIniFile::LoadFromFile(const QString& fileName)
     }
     if (!f.open(QIODevice::ReadOnly))
         throw TFileError(QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, f.errorString()));
-    const QByteArray bytes = f.readAll();
+    // Settings files are a few kilobytes; anything this large is not one.
+    constexpr qint64 MaxIniSize = qint64(64) << 20;
+    if (f.size() > MaxIniSize)
+        throw TFileError(QStringLiteral("\"%1\" is too large for a settings file.").arg(fileName));
+    const QByteArray bytes = f.read(MaxIniSize + 1);
     if (f.error() != QFileDevice::NoError)
         throw TFileError(QStringLiteral("Cannot read file \"%1\": %2").arg(fileName, f.errorString()));
     LoadFromBytes(bytes);

@@ -360,3 +360,33 @@ TEST(ConfigObject, PluginNamesCannotInjectSections)
     const QStringList sections = ini.Sections();
     EXPECT_EQ(sections.count(QStringLiteral("Misc")), 1);
 }
+
+TEST(ConfigObject, ScriptValuesGoStraightToTheFileAndSurviveTheNextSave)
+{
+    TTestDirs dirs;
+    const QString ini = dirs.DataHome + "Orvelle/Orvelle.ini";
+    EXPECT_EQ(GetPluginParamValue(ini, QStringLiteral("My plugin"), QStringLiteral("Count")), 0);
+    EXPECT_TRUE(SetPluginParamValue(ini, QStringLiteral("My plugin"), QStringLiteral("Count"), 42));
+    EXPECT_EQ(ModeOf(dirs.DataHome + "Orvelle"), 0700);
+    EXPECT_EQ(GetPluginParamValue(ini, QStringLiteral("my PLUGIN"), QStringLiteral("count")), 42);
+    EXPECT_FALSE(SetPluginParamValue(ini, QStringLiteral("x]\n[Misc"), QStringLiteral("Count"), 1));
+    EXPECT_FALSE(SetPluginParamValue(ini, QStringLiteral("My plugin"), QStringLiteral("a=b"), 1));
+    WriteAll(dirs.App + "file", "not a folder");
+    EXPECT_FALSE(SetPluginParamValue(dirs.App + "file/x.ini", QStringLiteral("S"), QStringLiteral("K"), 1));
+
+    // Preferences OK saves only the configuration's keys over the file.
+    TConfigObject config = MakeConfig();
+    config.SaveToFile(ini);
+    EXPECT_EQ(GetPluginParamValue(ini, QStringLiteral("My plugin"), QStringLiteral("Count")), 42);
+}
+
+TEST(ConfigObject, CancelledColourPreviewIsPutBack)
+{
+    TConfigObject config;
+    config.SaveWavColors();
+    config.WavColorsWC = 1;
+    config.WavColorsCC = 2;
+    config.RestoreWavColors();
+    EXPECT_EQ(config.WavColorsWC, Rgb(74, 242, 167));
+    EXPECT_EQ(config.WavColorsCC, Rgb(255, 255, 0));
+}
