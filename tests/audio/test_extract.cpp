@@ -41,34 +41,8 @@ class ExtractTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
-            return;
-        Dir = new QTemporaryDir();
-        const QStringList tinyVideo = {"-f", "lavfi", "-i", "color=c=black:s=32x32:r=25:d=2"};
-        const QString pan51 = "pan=5.1|c0=c0|c1=0.5*c0|c2=0.25*c0|c3=0.1*c0|c4=0.8*c0|c5=0.3*c0";
-        auto sine = [](int rate, double seconds) {
-            return QStringList{"-f", "lavfi", "-i",
-                               QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2").arg(rate).arg(seconds)};
-        };
-        Generate("aac-stereo.mp4", tinyVideo + sine(44100, 2) + QStringList{"-ac", "2", "-c:v", "mpeg4", "-c:a", "aac", "-b:a", "64k"});
-        Generate("ac3-5.1.mkv", tinyVideo + sine(48000, 2) + QStringList{"-af", pan51, "-c:v", "mpeg4", "-c:a", "ac3"});
-        Generate("mp2-stereo.avi", tinyVideo + sine(44100, 2) + QStringList{"-ac", "2", "-c:v", "mpeg4", "-c:a", "mp2"});
-        Generate("aac-stereo.flv", tinyVideo + sine(44100, 2) + QStringList{"-ac", "2", "-c:v", "flv", "-c:a", "aac"});
-        Generate("no-audio.mkv", tinyVideo + QStringList{"-c:v", "mpeg4"});
-        Generate("two-tracks.mkv", tinyVideo + sine(48000, 2) + sine(44100, 2)
-                                       + QStringList{"-map", "0", "-map", "1", "-map", "2", "-c:v", "mpeg4", "-c:a:0", "ac3",
-                                                     "-c:a:1", "aac", "-metadata:s:a:0", "language=fre"});
-        Generate("long-ac3.mkv", sine(48000, 120) + QStringList{"-c:a", "ac3"});
-        QFile text(Path("text.mkv"));
-        text.open(QIODevice::WriteOnly);
-        text.write("1\n00:00:01,000 --> 00:00:02,000\nNot a video at all\n");
-        text.close();
-        // A playlist that would make a probing demuxer read another file.
-        QFile list(Path("playlist.mkv"));
-        list.open(QIODevice::WriteOnly);
-        list.write("#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n" + QFile::encodeName(Path("mp2-stereo.avi"))
-                   + "\n#EXT-X-ENDLIST\n");
-        list.close();
+        if (!QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+            Dir = new QTemporaryDir();
     }
     static void TearDownTestSuite()
     {
@@ -83,14 +57,58 @@ protected:
         ASSERT_TRUE(Out->isValid());
     }
 
-    static QString Path(const QString& name) { return Dir->filePath(name); }
+    // A medium of the suite, made on first use (each test runs in its own
+    // process, so only what it needs is generated).
+    static QString Path(const QString& name)
+    {
+        const QString path = Dir->filePath(name);
+        if (!QFileInfo::exists(path))
+            Make(name);
+        return path;
+    }
+    static void Make(const QString& name)
+    {
+        const QStringList tinyVideo = {"-f", "lavfi", "-i", "color=c=black:s=32x32:r=25:d=2"};
+        const QString pan51 = "pan=5.1|c0=c0|c1=0.5*c0|c2=0.25*c0|c3=0.1*c0|c4=0.8*c0|c5=0.3*c0";
+        auto sine = [](int rate, double seconds) {
+            return QStringList{"-f", "lavfi", "-i",
+                               QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2").arg(rate).arg(seconds)};
+        };
+        if (name == "aac-stereo.mp4")
+            Generate(name, tinyVideo + sine(44100, 2) + QStringList{"-ac", "2", "-c:v", "mpeg4", "-c:a", "aac", "-b:a", "64k"});
+        else if (name == "ac3-5.1.mkv")
+            Generate(name, tinyVideo + sine(48000, 2) + QStringList{"-af", pan51, "-c:v", "mpeg4", "-c:a", "ac3"});
+        else if (name == "mp2-stereo.avi")
+            Generate(name, tinyVideo + sine(44100, 2) + QStringList{"-ac", "2", "-c:v", "mpeg4", "-c:a", "mp2"});
+        else if (name == "aac-stereo.flv")
+            Generate(name, tinyVideo + sine(44100, 2) + QStringList{"-ac", "2", "-c:v", "flv", "-c:a", "aac"});
+        else if (name == "no-audio.mkv")
+            Generate(name, tinyVideo + QStringList{"-c:v", "mpeg4"});
+        else if (name == "two-tracks.mkv")
+            Generate(name, tinyVideo + sine(48000, 2) + sine(44100, 2)
+                               + QStringList{"-map", "0", "-map", "1", "-map", "2", "-c:v", "mpeg4", "-c:a:0", "ac3",
+                                             "-c:a:1", "aac", "-metadata:s:a:0", "language=fre"});
+        else if (name == "long-ac3.mkv")
+            Generate(name, sine(48000, 120) + QStringList{"-c:a", "ac3"});
+        else if (name == "text.mkv")
+            WriteFile(name, "1\n00:00:01,000 --> 00:00:02,000\nNot a video at all\n");
+        else if (name == "playlist.mkv") // would make a probing demuxer read another file
+            WriteFile(name, "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n" + QFile::encodeName(Path("mp2-stereo.avi"))
+                                + "\n#EXT-X-ENDLIST\n");
+    }
+    static void WriteFile(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(Dir->filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
     QString OutPath(const QString& name) const { return Out->filePath(name); }
     QStringList OutFiles() const { return QDir(Out->path()).entryList(QDir::Files | QDir::Hidden); }
 
     static void Generate(const QString& name, const QStringList& args)
     {
         QProcess p;
-        p.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + args + QStringList{Path(name)});
+        p.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + args + QStringList{Dir->filePath(name)});
         ASSERT_TRUE(p.waitForFinished(60000)) << name.toStdString();
         ASSERT_EQ(p.exitCode(), 0) << name.toStdString() << p.readAllStandardError().toStdString();
     }
