@@ -571,7 +571,13 @@ void TDSWavExtractor::Work()
             }
             if (ds.Pkt->stream_index == streamIndex) {
                 r = avcodec_send_packet(ds.Dec, ds.Pkt);
-                if (r < 0 && r != AVERROR_INVALIDDATA && r != AVERROR(EAGAIN)) {
+                if (r == AVERROR(EAGAIN)) {
+                    // The decoder's output is full: drain it, then the
+                    // packet is accepted.
+                    receiveAll();
+                    r = avcodec_send_packet(ds.Dec, ds.Pkt);
+                }
+                if (r < 0 && r != AVERROR_INVALIDDATA) {
                     av_packet_unref(ds.Pkt);
                     FLastResult = r;
                     throw TOrvError(QStringLiteral("Decoder error: %1").arg(AvErrorText(r)));

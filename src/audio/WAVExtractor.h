@@ -80,7 +80,7 @@ public:
     int64_t Duration() const { return FDuration; }
     const QString& FileName() const { return FFileName; }
     // The last FFmpeg error code (0 when none).
-    int LastResult() const { return FLastResult; }
+    int LastResult() const { return FLastResult.load(); }
 
     // Set before Run. DestinationFile is the WAV to write; the peak file is
     // PeakFile, or DestinationFile with its extension replaced by ".peak".
@@ -102,9 +102,9 @@ public:
     bool WritesWav() const { return ConversionType != etOnlyPeak; }
     bool WritesPeak() const { return ConversionType == etOnlyPeak || !WithoutPeakFile; }
 
-    struct TDemuxer; // FFmpeg state, private to the implementation
-
 private:
+    struct TDemuxer; // FFmpeg's demuxer state
+
     void Work();
     void Finish(TExtractorState state, const QString& error = QString());
     void JoinWorker();
@@ -114,7 +114,7 @@ private:
     int FSelected = -1;
     int64_t FDuration = 0;
     QString FFileName;
-    int FLastResult = 0;
+    std::atomic<int> FLastResult{0}; // written by the worker too
 
     std::thread FWorker;
     std::atomic<bool> FStopRequested{false};
