@@ -74,8 +74,10 @@ static int RunExtractAudio(const QStringList& args, TCliIO& io)
         x.PeakFile = PeakFileNameFor(out);
         break;
     }
-    if (mode != Mode::Peak && QFileInfo(out).absoluteFilePath() == QFileInfo(video).absoluteFilePath())
-        return Fail(io, QStringLiteral("The output would replace the video \"%1\".").arg(video));
+    const QString videoPath = QFileInfo(video).absoluteFilePath();
+    for (const QString& target : {x.WritesWav() ? x.DestinationFile : QString(), x.WritesPeak() ? x.ResolvedPeakFile() : QString()})
+        if (!target.isEmpty() && QFileInfo(target).absoluteFilePath() == videoPath)
+            return Fail(io, QStringLiteral("The output would replace the video \"%1\".").arg(video));
     if (!x.Run())
         return Fail(io, x.GetErrorMessage());
 
