@@ -19,33 +19,45 @@ constexpr int PeakFileHeaderSize = 32;
 constexpr int PeakFileVersion = 256;
 
 // The scan loops are written so that the compiler vectorises them: plain
-// min/max reductions over a contiguous block, loads through memcpy because
-// the block need not be aligned.
-inline TPeak ScanBlock8(const unsigned char* p, qint64 n, int& overallMax, int& overallMin)
+// min/max reductions over a contiguous run, loads through memcpy because the
+// data need not be aligned. Each folds n samples into hi/lo.
+inline void Scan8(const unsigned char* p, qint64 n, int& hi, int& lo)
 {
-    unsigned char hi = 0, lo = 255;
+    unsigned char h = uint8_t(hi), l = uint8_t(lo);
     for (qint64 i = 0; i < n; ++i) {
-        hi = std::max(hi, p[i]);
-        lo = std::min(lo, p[i]);
+        h = std::max(h, p[i]);
+        l = std::min(l, p[i]);
     }
-    TPeak peak{int16_t(int(hi) * 256 - 32768), int16_t(int(lo) * 256 - 32768)};
-    overallMax = std::max<int>(overallMax, peak.Max);
-    overallMin = std::min<int>(overallMin, peak.Min);
-    return peak;
+    hi = h;
+    lo = l;
 }
 
-inline TPeak ScanBlock16(const char* p, qint64 n, int& overallMax, int& overallMin)
+inline void Scan16(const char* p, qint64 n, int& hi, int& lo)
 {
-    int16_t hi = std::numeric_limits<int16_t>::min(), lo = std::numeric_limits<int16_t>::max();
+    int16_t h = int16_t(hi), l = int16_t(lo);
     for (qint64 i = 0; i < n; ++i) {
         int16_t v;
         std::memcpy(&v, p + 2 * i, 2);
-        hi = std::max(hi, v);
-        lo = std::min(lo, v);
+        h = std::max(h, v);
+        l = std::min(l, v);
     }
-    overallMax = std::max<int>(overallMax, hi);
-    overallMin = std::min<int>(overallMin, lo);
-    return TPeak{hi, lo};
+    hi = h;
+    lo = l;
+}
+
+inline void ScanFloat(const char* p, qint64 n, float& hi, float& lo)
+{
+    float h = hi, l = lo;
+    for (qint64 i = 0; i < n; ++i) {
+        float v;
+        std::memcpy(&v, p + 4 * i, 4);
+        // NaN and infinities would make the comparisons meaningless.
+        v = std::fabs(v) <= std::numeric_limits<float>::max() ? v : 0.0f;
+        h = std::max(h, v);
+        l = std::min(l, v);
+    }
+    hi = h;
+    lo = l;
 }
 
 inline int16_t FloatToPeak(float v)
@@ -54,22 +66,10 @@ inline int16_t FloatToPeak(float v)
     return int16_t(std::clamp<int64_t>(r, -32768, 32767));
 }
 
-inline TPeak ScanBlockFloat(const char* p, qint64 n, int& overallMax, int& overallMin)
-{
-    float hi = -1.0f, lo = 1.0f;
-    for (qint64 i = 0; i < n; ++i) {
-        float v;
-        std::memcpy(&v, p + 4 * i, 4);
-        // NaN and infinities would make the comparisons meaningless.
-        v = std::fabs(v) <= std::numeric_limits<float>::max() ? v : 0.0f;
-        hi = std::max(hi, v);
-        lo = std::min(lo, v);
-    }
-    TPeak peak{FloatToPeak(hi), FloatToPeak(lo)};
-    overallMax = std::max<int>(overallMax, peak.Max);
-    overallMin = std::min<int>(overallMin, peak.Min);
-    return peak;
-}
+// Starting extremes of a block: below (above) every value, so the first
+// sample sets them; float starts at -1.0 and 1.0.
+constexpr int Start8Hi = 0, Start8Lo = 255;
+constexpr int Start16Hi = -32768, Start16Lo = 32767;
 
 void PutLE(char*& p, uint32_t v, int bytes)
 {
@@ -97,8 +97,8 @@ TPeakBuilder::TPeakBuilder(int sampleRate, int channels, int bitsPerSample)
         throw TOrvError(QStringLiteral("The audio has no channel"));
     if (bitsPerSample < 8)
         throw TOrvError(QStringLiteral("%1 bits per sample are not supported").arg(bitsPerSample));
+    // At most 2^31 x 65535 x 8191 bytes: fits in 64 bits.
     FBlockBytes = qint64(FSamplesPerPeak) * FChannels * FBytesPerSample;
-    FPartial.reserve(size_t(FBlockBytes));
 }
 
 qint64 TPeakBuilder::PeakCountFor(qint64 dataBytes) const
@@ -114,27 +114,65 @@ void TPeakBuilder::AddBlocks(const char* data, qint64 blocks)
     const size_t first = FPeaks.size();
     FPeaks.resize(first + size_t(blocks));
     TPeak* out = FPeaks.data() + first;
-    int hi = FOverallMax, lo = FOverallMin;
-    switch (FBitsPerSample) {
-    case 8:
-        for (qint64 b = 0; b < blocks; ++b)
-            out[b] = ScanBlock8(reinterpret_cast<const unsigned char*>(data + b * FBlockBytes), n, hi, lo);
-        break;
-    case 16:
-        for (qint64 b = 0; b < blocks; ++b)
-            out[b] = ScanBlock16(data + b * FBlockBytes, n, hi, lo);
-        break;
-    case 32:
-        for (qint64 b = 0; b < blocks; ++b)
-            out[b] = ScanBlockFloat(data + b * FBlockBytes, n, hi, lo);
-        break;
-    default: // other widths: a flat line of the right length
-        hi = std::max(hi, 0);
-        lo = std::min(lo, 0);
-        break;
+    int overallHi = FOverallMax, overallLo = FOverallMin;
+    for (qint64 b = 0; b < blocks; ++b) {
+        const char* p = data + b * FBlockBytes;
+        TPeak peak;
+        if (FBitsPerSample == 8) {
+            int hi = Start8Hi, lo = Start8Lo;
+            Scan8(reinterpret_cast<const unsigned char*>(p), n, hi, lo);
+            peak = TPeak{int16_t(hi * 256 - 32768), int16_t(lo * 256 - 32768)};
+        } else if (FBitsPerSample == 16) {
+            int hi = Start16Hi, lo = Start16Lo;
+            Scan16(p, n, hi, lo);
+            peak = TPeak{int16_t(hi), int16_t(lo)};
+        } else if (FBitsPerSample == 32) {
+            float hi = -1.0f, lo = 1.0f;
+            ScanFloat(p, n, hi, lo);
+            peak = TPeak{FloatToPeak(hi), FloatToPeak(lo)};
+        }
+        // Other widths: a flat line of the right length.
+        out[b] = peak;
+        overallHi = std::max<int>(overallHi, peak.Max);
+        overallLo = std::min<int>(overallLo, peak.Min);
     }
-    FOverallMax = hi;
-    FOverallMin = lo;
+    FOverallMax = overallHi;
+    FOverallMin = overallLo;
+}
+
+void TPeakBuilder::AddToBlock(const char* data, qint64 bytes)
+{
+    if (FBlockFill == 0) {
+        FBlockHi = FBitsPerSample == 8 ? Start8Hi : Start16Hi;
+        FBlockLo = FBitsPerSample == 8 ? Start8Lo : Start16Lo;
+        FBlockHiF = -1.0f;
+        FBlockLoF = 1.0f;
+    }
+    const qint64 n = bytes / FBytesPerSample;
+    if (FBitsPerSample == 8)
+        Scan8(reinterpret_cast<const unsigned char*>(data), n, FBlockHi, FBlockLo);
+    else if (FBitsPerSample == 16)
+        Scan16(data, n, FBlockHi, FBlockLo);
+    else if (FBitsPerSample == 32)
+        ScanFloat(data, n, FBlockHiF, FBlockLoF);
+    FBlockFill += bytes;
+    if (FBlockFill == FBlockBytes)
+        EmitBlock();
+}
+
+void TPeakBuilder::EmitBlock()
+{
+    TPeak peak;
+    if (FBitsPerSample == 8)
+        peak = TPeak{int16_t(FBlockHi * 256 - 32768), int16_t(FBlockLo * 256 - 32768)};
+    else if (FBitsPerSample == 16)
+        peak = TPeak{int16_t(FBlockHi), int16_t(FBlockLo)};
+    else if (FBitsPerSample == 32)
+        peak = TPeak{FloatToPeak(FBlockHiF), FloatToPeak(FBlockLoF)};
+    FPeaks.push_back(peak);
+    FOverallMax = std::max<int>(FOverallMax, peak.Max);
+    FOverallMin = std::min<int>(FOverallMin, peak.Min);
+    FBlockFill = 0;
 }
 
 void TPeakBuilder::AddPcm(const char* data, qint64 bytes)
@@ -142,34 +180,72 @@ void TPeakBuilder::AddPcm(const char* data, qint64 bytes)
     if (bytes <= 0)
         return;
     FTotalBytes += bytes;
-    if (!FPartial.empty()) {
-        const qint64 take = std::min<qint64>(bytes, FBlockBytes - qint64(FPartial.size()));
-        FPartial.insert(FPartial.end(), data, data + take);
+    // Sample widths above 32 bits are not scanned: only their count matters.
+    if (FBytesPerSample > int(sizeof FSampleTail)) {
+        const qint64 all = FBlockFill + FTailBytes + bytes;
+        FPeaks.resize(FPeaks.size() + size_t(all / FBlockBytes));
+        FBlockFill = all % FBlockBytes / FBytesPerSample * FBytesPerSample;
+        FTailBytes = int(all % FBlockBytes % FBytesPerSample);
+        if (!FPeaks.empty()) {
+            FOverallMax = std::max(FOverallMax, 0);
+            FOverallMin = std::min(FOverallMin, 0);
+        }
+        return;
+    }
+    if (FTailBytes > 0) {
+        const int take = int(std::min<qint64>(bytes, FBytesPerSample - FTailBytes));
+        std::memcpy(FSampleTail + FTailBytes, data, size_t(take));
+        FTailBytes += take;
         data += take;
         bytes -= take;
-        if (qint64(FPartial.size()) < FBlockBytes)
+        if (FTailBytes < FBytesPerSample)
             return;
-        AddBlocks(FPartial.data(), 1);
-        FPartial.clear();
+        FTailBytes = 0;
+        AddToBlock(FSampleTail, FBytesPerSample);
     }
-    const qint64 blocks = bytes / FBlockBytes;
-    if (blocks > 0)
-        AddBlocks(data, blocks);
-    data += blocks * FBlockBytes;
-    bytes -= blocks * FBlockBytes;
-    FPartial.assign(data, data + bytes);
+    if (FBlockFill > 0) {
+        const qint64 wholeSamples = bytes / FBytesPerSample * FBytesPerSample;
+        const qint64 take = std::min(FBlockBytes - FBlockFill, wholeSamples);
+        if (take > 0)
+            AddToBlock(data, take);
+        data += take;
+        bytes -= take;
+    }
+    if (FBlockFill == 0) {
+        const qint64 blocks = bytes / FBlockBytes;
+        if (blocks > 0)
+            AddBlocks(data, blocks);
+        data += blocks * FBlockBytes;
+        bytes -= blocks * FBlockBytes;
+        const qint64 wholeSamples = bytes / FBytesPerSample * FBytesPerSample;
+        if (wholeSamples > 0)
+            AddToBlock(data, wholeSamples);
+        data += wholeSamples;
+        bytes -= wholeSamples;
+    }
+    // Less than one sample is left.
+    std::memcpy(FSampleTail, data, size_t(bytes));
+    FTailBytes = int(bytes);
 }
 
 TPeakData TPeakBuilder::Finish(int lengthMs)
 {
-    const qint64 wholeSampleBytes = (qint64(FPartial.size()) / FBytesPerSample) * FBytesPerSample;
-    if (wholeSampleBytes > 0) {
+    if (FBlockFill > 0) {
         // The missing tail of the short last block counts as zero bytes.
-        std::vector<char> block(size_t(FBlockBytes), 0);
-        std::memcpy(block.data(), FPartial.data(), size_t(wholeSampleBytes));
-        AddBlocks(block.data(), 1);
+        FBlockHi = std::max(FBlockHi, 0);
+        FBlockLo = std::min(FBlockLo, 0);
+        FBlockHiF = std::max(FBlockHiF, 0.0f);
+        FBlockLoF = std::min(FBlockLoF, 0.0f);
+        if (FBytesPerSample > int(sizeof FSampleTail)) {
+            FPeaks.push_back(TPeak{});
+            FOverallMax = std::max(FOverallMax, 0);
+            FOverallMin = std::min(FOverallMin, 0);
+            FBlockFill = 0;
+        } else {
+            EmitBlock();
+        }
     }
-    FPartial.clear();
+    FTailBytes = 0;
 
     TPeakData data;
     data.LengthMs = lengthMs;
@@ -180,9 +256,9 @@ TPeakData TPeakBuilder::Finish(int lengthMs)
     data.Peaks = std::move(FPeaks);
     FPeaks.clear();
     if (!data.Peaks.empty()) {
-        const int m = std::max(std::abs(FOverallMax), std::abs(FOverallMin));
+        const int64_t m = std::max(std::abs(int64_t(FOverallMax)), std::abs(int64_t(FOverallMin)));
         if (m > 0)
-            NormalizePeaks(data, 32768.0 / m);
+            NormalizePeaks(data, 32768.0 / double(m));
     }
     FOverallMax = INT32_MIN;
     FOverallMin = INT32_MAX;

@@ -64,6 +64,9 @@ public:
 
 private:
     void AddBlocks(const char* data, qint64 blocks);
+    // Folds whole samples of the current block; emits it when complete.
+    void AddToBlock(const char* data, qint64 bytes);
+    void EmitBlock();
 
     int FSampleRate;
     int FChannels;
@@ -72,7 +75,13 @@ private:
     int FSamplesPerPeak;
     qint64 FBlockBytes;
     qint64 FTotalBytes = 0;
-    std::vector<char> FPartial; // bytes of a block begun in an earlier AddPcm
+    // The block begun in an earlier AddPcm, as running extremes in the
+    // source's own units (no block buffer: a header may ask for huge blocks).
+    qint64 FBlockFill = 0;
+    int FBlockHi = 0, FBlockLo = 0;         // 8 and 16 bits
+    float FBlockHiF = 0, FBlockLoF = 0;     // 32 bits
+    char FSampleTail[4] = {};               // a sample split between pieces
+    int FTailBytes = 0;
     std::vector<TPeak> FPeaks;
     int FOverallMax = INT32_MIN; // over every sample scanned, full scale +-32768
     int FOverallMin = INT32_MAX;

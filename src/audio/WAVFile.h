@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QIODevice>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -70,7 +71,7 @@ public:
     qint64 GetSampleCount() const; // data size / (bits / 8); all channels
     int GetBitsPerSample() const { return FFormat.BitsPerSample; }
     int GetChannels() const { return FFormat.Channels; }
-    int GetSamplesPerSec() const { return int(FFormat.SamplesPerSec); }
+    int GetSamplesPerSec() const { return int(std::min<uint32_t>(FFormat.SamplesPerSec, INT32_MAX)); }
     const TWaveFormat& GetWaveFormat() const { return FFormat; }
     // The format tag that describes the samples: the subformat's for an
     // extensible file, else the format tag.

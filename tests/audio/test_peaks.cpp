@@ -109,6 +109,23 @@ TEST(PeakBuilder, EachSampleWidth)
     }
 }
 
+TEST(PeakBuilder, HugeBlocksFromAHeaderNeedNoBuffer)
+{
+    // A hostile header: the largest rate, channel count and width. The block
+    // would be exabytes; a few bytes give one flat peak.
+    TPeakBuilder wide(INT32_MAX, 65535, 65535);
+    const QByteArray bytes(100000, '\x7F');
+    wide.AddPcm(bytes.constData(), bytes.size());
+    EXPECT_EQ(wide.Finish(0).PeakCount(), 1);
+    TPeakBuilder big(INT32_MAX, 65535, 16);
+    big.AddPcm(bytes.constData(), bytes.size());
+    const TPeakData d = big.Finish(0);
+    ASSERT_EQ(d.PeakCount(), 1);
+    EXPECT_EQ(d.Peaks[0], (TPeak{0x7F7F, 0})); // the zero tail is the minimum
+    // 64-bit samples are counted, not scanned.
+    EXPECT_EQ(Build(200, 1, 64, QByteArray(8 * 5, '\x11'), 3).PeakCount(), 3);
+}
+
 TEST(PeakBuilder, PiecesOfAnySizeGiveTheSamePeaks)
 {
     // Two channels, 441 samples per peak; values that encode their index.
@@ -118,6 +135,15 @@ TEST(PeakBuilder, PiecesOfAnySizeGiveTheSamePeaks)
         SCOPED_TRACE(piece);
         const TPeakData d = Build(44100, 2, 16, pcm, piece);
         EXPECT_EQ(d.Peaks, whole.Peaks);
+    }
+    // Split samples and short last blocks of every width.
+    for (int bits : {8, 32}) {
+        const QByteArray bytes = IndexSamples16(882 * 3 + 77, 123);
+        const TPeakData one = Build(44100, 2, bits, bytes);
+        for (qint64 piece : {1, 3, 5, 1001}) {
+            SCOPED_TRACE(testing::Message() << bits << " bits, piece " << piece);
+            EXPECT_EQ(Build(44100, 2, bits, bytes, piece).Peaks, one.Peaks);
+        }
     }
     // The index encoding shows the block boundaries: block 1 is samples 882..1763.
     const TPeakData raw = Build(44100, 2, 16, IndexSamples16(882 * 2, 0));
