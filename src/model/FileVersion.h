@@ -1,7 +1,8 @@
 #pragma once
 // TFileVersion: the program's version string "%d.%d.%d.%d". The numbers are
 // build-time constants (the project version); any other file gives "0.0.0.0".
-// An empty file name stands for the program itself.
+// An empty file name stands for the program itself. Immutable once made, so
+// Program() may be read from any thread (the web workers show it).
 #include <QString>
 
 namespace orv {

@@ -3,6 +3,7 @@
 // into lines. FF FE: UTF-16LE; FE FF: UTF-16BE; EF BB BF: UTF-8 (invalid
 // sequences become U+FFFD); anything else: the 8-bit code page. Lines end at
 // CR LF, CR, LF or U+2028; a NUL ends the text. Every text reader uses it.
+// Any thread may use its own list; the static helpers are reentrant.
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
