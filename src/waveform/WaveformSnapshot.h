@@ -1,0 +1,29 @@
+#pragma once
+// The waveform display drawn offscreen into a PNG: the audio (a WAV, scanned
+// in memory, or a ".peak" file), optionally a subtitle file, a time span and
+// a size. Used by "orvelle-cli render-waveform" and its drawing helper. The
+// drawing needs a QGuiApplication (fonts); the offscreen platform will do.
+#include <QString>
+#include <QStringList>
+
+namespace orv {
+
+struct TWaveformSnapshotOptions {
+    QString Audio;     // ".peak" file, else a WAV
+    QString Subtitles; // optional
+    QString Output;    // PNG
+    int From = -1;     // ms; -1 = the start
+    int To = -1;       // ms; -1 = the end
+    int Width = 1200;
+    int Height = 300;
+};
+
+// Parses "WAV|PEAK [--subtitles FILE] [--from MS --to MS] [--width W
+// --height H] OUT.png". Returns an empty string or what is wrong.
+QString ParseWaveformSnapshotArgs(const QStringList& args, TWaveformSnapshotOptions& options);
+
+// Draws and writes the PNG (through a temporary file and rename). Returns
+// an empty string or the error; nothing is written on error.
+QString RenderWaveformSnapshot(const TWaveformSnapshotOptions& options);
+
+} // namespace orv

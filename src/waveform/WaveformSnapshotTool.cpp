@@ -1,0 +1,28 @@
+// orvelle-waveform-snapshot: the drawing half of "orvelle-cli
+// render-waveform". Fonts need a GUI application object, which the CLI's
+// process cannot create once its core application exists; the CLI runs this
+// helper, on the offscreen platform, with the same arguments.
+#include "waveform/WaveformSnapshot.h"
+#include <QGuiApplication>
+#include <QTextStream>
+#include <clocale>
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    QTextStream err(stderr);
+    orv::TWaveformSnapshotOptions options;
+    const QString bad = orv::ParseWaveformSnapshotArgs(app.arguments().mid(1), options);
+    if (!bad.isEmpty()) {
+        err << "orvelle-cli render-waveform: " << bad << Qt::endl;
+        return 2;
+    }
+    const QString error = orv::RenderWaveformSnapshot(options);
+    if (!error.isEmpty()) {
+        err << "orvelle-cli: " << error << Qt::endl;
+        return 1;
+    }
+    return 0;
+}
