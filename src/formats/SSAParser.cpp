@@ -50,23 +50,22 @@ void TFormatedParser::ParseRow(QStringView rest)
     // The last field takes the rest of the line, so texts keep their commas.
     // Without a Format line every comma splits.
     const qsizetype limit = FFieldNames.isEmpty() ? -1 : FFieldNames.size();
-    QStringList row;
-    row.reserve(limit > 0 ? limit : 10);
+    const size_t first = FValues.size();
     qsizetype pos = 0;
     while (true) {
-        if (limit > 0 && row.size() == limit - 1) {
-            row.append(TrimControl(rest.sliced(pos)).toString());
+        if (limit > 0 && qsizetype(FValues.size() - first) == limit - 1) {
+            FValues.push_back(TrimControl(rest.sliced(pos)));
             break;
         }
         const qsizetype comma = rest.indexOf(u',', pos);
         if (comma < 0) {
-            row.append(TrimControl(rest.sliced(pos)).toString());
+            FValues.push_back(TrimControl(rest.sliced(pos)));
             break;
         }
-        row.append(TrimControl(rest.sliced(pos, comma - pos)).toString());
+        FValues.push_back(TrimControl(rest.sliced(pos, comma - pos)));
         pos = comma + 1;
     }
-    FRows.push_back(std::move(row));
+    FRows.push_back(TRow{uint32_t(first), uint32_t(FValues.size() - first)});
 }
 
 int TFormatedParser::FieldIndex(QStringView name) const
@@ -77,12 +76,17 @@ int TFormatedParser::FieldIndex(QStringView name) const
     return -1;
 }
 
-QString TFormatedParser::Value(int row, int field) const
+QStringView TFormatedParser::ValueView(int row, int field) const
 {
     if (row < 0 || row >= RowCount() || field < 0)
-        return QString();
-    const QStringList& r = FRows[size_t(row)];
-    return field < r.size() ? r[field] : QString();
+        return QStringView();
+    const TRow& r = FRows[size_t(row)];
+    return uint32_t(field) < r.Count ? FValues[r.First + uint32_t(field)] : QStringView();
+}
+
+QString TFormatedParser::Value(int row, int field) const
+{
+    return ValueView(row, field).toString();
 }
 
 void TMemorizerParser::ParseLine(QStringView line)
@@ -112,12 +116,13 @@ int TSSAParser::LoadFromStream(QIODevice& stream)
 
 int TSSAParser::LoadFromBytes(QByteArrayView bytes)
 {
-    const QString text = MyTTntStringList::Decode(bytes, true, &FEncoding);
-    return ParseText(text);
+    return ParseText(MyTTntStringList::Decode(bytes, true, &FEncoding));
 }
 
-int TSSAParser::ParseText(QStringView all)
+int TSSAParser::ParseText(const QString& text)
 {
+    FText = text;
+    QStringView all(FText);
     // Same split as the string list (CR LF, CR, LF, U+2028; NUL ends the
     // text), over views of the decoded text.
     if (qsizetype nul = all.indexOf(QChar(0)); nul >= 0)
@@ -211,10 +216,10 @@ void FillStyleList(const TSSAParser& parser, TSSAStyleList& styles)
     const bool ass = parser.IsASS();
     for (int r = 0; r < rows.RowCount(); ++r) {
         auto text = [&](int f) { return rows.Value(r, f); };
-        auto integer = [&](int f) { return StrToIntDef(rows.Value(r, f), 0); };
+        auto integer = [&](int f) { return StrToIntDef(rows.ValueView(r, f), 0); };
         auto real = [&](int f) {
             double v = 0;
-            return SsaTryStrToFloat(rows.Value(r, f), v) ? v : 0.0;
+            return SsaTryStrToFloat(rows.ValueView(r, f), v) ? v : 0.0;
         };
         auto s = std::make_unique<TSSAStyle>();
         s->Name = text(iName);
@@ -249,12 +254,43 @@ void FillStyleList(const TSSAParser& parser, TSSAStyleList& styles)
         styles.AddDefaultStyle();
 }
 
-QString SsaFieldToText(QString value)
+QString SsaFieldToText(QStringView value)
 {
     // Only "\N" (case-sensitive) is a line break; "\n" and "\h" stay.
-    value.replace(QStringLiteral("\\N"), QStringLiteral("\r\n"));
-    return value;
+    qsizetype at = value.indexOf(u"\\N");
+    if (at < 0)
+        return value.toString();
+    QString s;
+    s.reserve(value.size() + 8);
+    qsizetype from = 0;
+    for (; at >= 0; at = value.indexOf(u"\\N", from)) {
+        s += value.sliced(from, at - from);
+        s += u"\r\n";
+        from = at + 2;
+    }
+    s += value.sliced(from);
+    return s;
 }
+
+namespace {
+// Style, layer, margins and actor repeat from row to row: equal values share
+// one string instead of allocating their own.
+class TSharedValue {
+public:
+    const QString& Get(QStringView v)
+    {
+        if (!FValid || v != FLast) {
+            FLast = v.toString();
+            FValid = true;
+        }
+        return FLast;
+    }
+
+private:
+    QString FLast;
+    bool FValid = false;
+};
+} // namespace
 
 void FillSubtitleList(const TSSAParser& parser, const TSubtitleRangeFactory& factory, bool karaoke,
                       TRangeList& list)
@@ -266,24 +302,25 @@ void FillSubtitleList(const TSSAParser& parser, const TSubtitleRangeFactory& fac
               iMarginL = rows.FieldIndex(u"MarginL"), iMarginV = rows.FieldIndex(u"MarginV"),
               iStyle = rows.FieldIndex(u"Style"), iName = rows.FieldIndex(u"Name");
     const bool ass = parser.IsASS();
+    TSharedValue layer, marked, effect, marginR, marginL, marginV, style, name;
     for (int r = 0; r < rows.RowCount(); ++r) {
-        const int start = SsaTimeStringToMs(rows.Value(r, iStart));
-        const int stop = SsaTimeStringToMs(rows.Value(r, iEnd));
+        const int start = SsaTimeStringToMs(rows.ValueView(r, iStart));
+        const int stop = SsaTimeStringToMs(rows.ValueView(r, iEnd));
         if (start < 0 || stop < 0)
             continue;
         std::unique_ptr<TSubtitleRange> sub = factory.CreateSubtitle(start, stop);
-        sub->Text = SsaFieldToText(rows.Value(r, iText));
+        sub->Text = SsaFieldToText(rows.ValueView(r, iText));
         if (ass)
-            sub->Layer = rows.Value(r, iLayer);
+            sub->Layer = layer.Get(rows.ValueView(r, iLayer));
         else
-            sub->Marked = rows.Value(r, iMarked);
+            sub->Marked = marked.Get(rows.ValueView(r, iMarked));
         // An absent field reads as the empty text, not the range default.
-        sub->Effect = rows.Value(r, iEffect);
-        sub->MarginR = rows.Value(r, iMarginR);
-        sub->MarginL = rows.Value(r, iMarginL);
-        sub->MarginV = rows.Value(r, iMarginV);
-        sub->Style = rows.Value(r, iStyle);
-        sub->Actor = rows.Value(r, iName);
+        sub->Effect = effect.Get(rows.ValueView(r, iEffect));
+        sub->MarginR = marginR.Get(rows.ValueView(r, iMarginR));
+        sub->MarginL = marginL.Get(rows.ValueView(r, iMarginL));
+        sub->MarginV = marginV.Get(rows.ValueView(r, iMarginV));
+        sub->Style = style.Get(rows.ValueView(r, iStyle));
+        sub->Actor = name.Get(rows.ValueView(r, iName));
         if (karaoke)
             sub->UpdateKaraokeFromText(sub->Text);
         list.Append(std::move(sub));
@@ -296,12 +333,12 @@ void FillVOList(const TSSAParser& parser, const TSubtitleRangeFactory& factory, 
     const TDialogueParser& rows = parser.Dialogues();
     const int iStart = rows.FieldIndex(u"Start"), iEnd = rows.FieldIndex(u"End"), iText = rows.FieldIndex(u"Text");
     for (int r = 0; r < rows.RowCount(); ++r) {
-        const int start = SsaTimeStringToMs(rows.Value(r, iStart));
-        const int stop = SsaTimeStringToMs(rows.Value(r, iEnd));
+        const int start = SsaTimeStringToMs(rows.ValueView(r, iStart));
+        const int stop = SsaTimeStringToMs(rows.ValueView(r, iEnd));
         if (start < 0 || stop < 0)
             continue;
         std::unique_ptr<TSubtitleRange> sub = factory.CreateSubtitle(start, stop);
-        sub->Text = SsaFieldToText(rows.Value(r, iText));
+        sub->Text = SsaFieldToText(rows.ValueView(r, iText));
         list.Append(std::move(sub));
     }
     list.Sort();

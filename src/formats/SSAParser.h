@@ -49,14 +49,24 @@ public:
     QString Value(int row, QStringView name) const { return Value(row, FieldIndex(name)); }
     const QStringList& FieldNames() const { return FFieldNames; }
 
+    // The same as a view into the parsed text: valid while the parser lives.
+    QStringView ValueView(int row, int field) const;
+
 protected:
     void ParseFormat(QStringView rest);
     void ParseRow(QStringView rest);
 
 private:
+    struct TRow {
+        uint32_t First; // index into FValues
+        uint32_t Count;
+    };
     QStringView FRowPrefix;
     QStringList FFieldNames;
-    std::vector<QStringList> FRows;
+    // Rows are views into the text the parser keeps: typeset files have tens
+    // of thousands of rows, and a string per value would dominate the load.
+    std::vector<QStringView> FValues;
+    std::vector<TRow> FRows;
 };
 
 class TStyleParser : public TFormatedParser {
@@ -83,12 +93,20 @@ private:
 
 class TSSAParser {
 public:
+    TSSAParser() = default;
+    // Rows point into FText's buffer, which a move keeps and a copy would not.
+    TSSAParser(const TSSAParser&) = delete;
+    TSSAParser& operator=(const TSSAParser&) = delete;
+    TSSAParser(TSSAParser&&) = default;
+    TSSAParser& operator=(TSSAParser&&) = default;
+
     // Throws TFileError when the file cannot be read. Returns the number of
     // dialogue rows.
     int Load(const QString& fileName);
     int LoadFromStream(QIODevice& stream);
     int LoadFromBytes(QByteArrayView bytes);
-    int ParseText(QStringView text);
+    // Keeps the text (shared, not copied): the rows are views into it.
+    int ParseText(const QString& text);
 
     int GetStyleCount() const { return FStyles.RowCount(); }
     int GetDialogueCount() const { return FDialogues.RowCount(); }
@@ -114,6 +132,7 @@ public:
     bool HasKnownSection() const { return FHasKnownSection; }
 
 private:
+    QString FText;
     TTextEncoding FEncoding = TTextEncoding::Ansi;
     bool FIsASS = false;
     bool FHasKnownSection = false;
@@ -134,6 +153,6 @@ void FillSubtitleList(const TSSAParser& parser, const TSubtitleRangeFactory& fac
 // The reference list takes times and text only.
 void FillVOList(const TSSAParser& parser, const TSubtitleRangeFactory& factory, TRangeList& list);
 // A Text field as a subtitle text: "\N" (case-sensitive) becomes CR LF.
-QString SsaFieldToText(QString value);
+QString SsaFieldToText(QStringView value);
 
 } // namespace orv

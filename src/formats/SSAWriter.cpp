@@ -14,6 +14,14 @@ static bool IsLineBreak(char16_t c)
 
 QString TextToSsaField(QStringView text)
 {
+    bool hasBreak = false;
+    for (QChar c : text)
+        if (IsLineBreak(c.unicode())) {
+            hasBreak = true;
+            break;
+        }
+    if (!hasBreak)
+        return text.toString();
     QString s;
     s.reserve(text.size() + 8);
     const qsizetype n = text.size();
@@ -65,7 +73,11 @@ static void FormatSsaOrAss(QByteArray& out, const TRangeList& subtitles, const T
     const bool fromSrt = previousExtension == u".srt";
     if (encoder.Utf8())
         out.append("\xEF\xBB\xBF");
-    out.reserve(out.size() + header.KeptExtraSections.size() + qsizetype(subtitles.Count()) * 96 + 1024);
+    // Non-Latin texts take up to three bytes per character in UTF-8.
+    qsizetype estimate = header.KeptExtraSections.size() + 4096;
+    for (int i = 0; i < subtitles.Count(); ++i)
+        estimate += 80 + subtitles.Subtitle(i)->Text.size() * (encoder.Utf8() ? 3 : 1);
+    out.reserve(out.size() + estimate);
 
     Line(out, "[Script Info]");
     TTextEncoder::AppendAscii(out, QStringLiteral("; Written by Orvelle ") + TFileVersion::Program().VersionString());
@@ -113,26 +125,34 @@ static void FormatSsaOrAss(QByteArray& out, const TRangeList& subtitles, const T
     Line(out, "[Events]");
     Line(out, ass ? "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text"
                   : "Format: Marked, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text");
-    QString line;
+    // Lines are gathered into blocks before encoding: one conversion per
+    // block rather than per line.
+    QString block;
+    block.reserve(1 << 16);
     for (int i = 0; i < subtitles.Count(); ++i) {
         const TSubtitleRange* s = subtitles.Subtitle(i);
-        line = QStringLiteral("Dialogue: ");
-        line += OneLineField(ass ? s->Layer : s->Marked);
-        line += u',';
-        line += TimeMsToSsaString(s->Start);
-        line += u',';
-        line += TimeMsToSsaString(s->Stop);
+        block += u"Dialogue: ";
+        block += OneLineField(ass ? s->Layer : s->Marked);
+        block += u',';
+        block += TimeMsToSsaString(s->Start);
+        block += u',';
+        block += TimeMsToSsaString(s->Stop);
         for (const QString* f : {&s->Style, &s->Actor, &s->MarginL, &s->MarginR, &s->MarginV, &s->Effect}) {
-            line += u',';
-            line += OneLineField(*f);
+            block += u',';
+            block += OneLineField(*f);
         }
-        line += u',';
+        block += u',';
         QString text = translator.Translate(s->Text);
         if (fromSrt)
             text = HtmlTagsToSsa(text);
-        line += TextToSsaField(text);
-        Line(out, encoder, line);
+        block += TextToSsaField(text);
+        block += u"\r\n";
+        if (block.size() >= (1 << 16) - 4096) {
+            encoder.Append(out, block);
+            block.resize(0);
+        }
     }
+    encoder.Append(out, block);
 
     if (!header.KeptExtraSections.isEmpty()) {
         out.append("\r\n");
