@@ -49,11 +49,8 @@ int UsageError(TCliIO& io, const TCliCommand& command, const QString& message)
 static void PrintHelp(QTextStream& s)
 {
     s << "usage: orvelle-cli COMMAND [ARGS...]\n\ncommands:\n";
-    int width = 0;
     for (const auto& c : TCliRegistry::All())
-        width = std::max(width, int(qstrlen(c.Usage)));
-    for (const auto& c : TCliRegistry::All())
-        s << "  " << QString::fromUtf8(c.Usage).leftJustified(width + 2) << c.Summary << "\n";
+        s << "  " << c.Usage << "\n      " << c.Summary << "\n";
     s << "\nRun 'orvelle-cli COMMAND --help' for one command.\n";
     s.flush();
 }
