@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# ASS load and save through orvelle-cli convert, side by side with ffmpeg on
+# the same generated files (ASS to ASS, and SRT to ASS); prints hyperfine's
+# timings, the ratios ffmpeg / orvelle-cli, and the peak memory.
+# usage: bench/formats/ass.sh [BUILD_DIR]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$root/build}
+cli=$build/bin/orvelle-cli
+data=$root/bench/data/ass
+mkdir -p "$data"
+for n in 5000 50000; do
+  [ -f "$data/events-$n.ass" ] || python3 "$root/bench/formats/gen_ass.py" "$n" "$data/events-$n.ass" "$data/events-$n.srt"
+done
+ratio() { # JSON FILE: mean of every command against the first one
+  python3 - "$1" <<'PY'
+import json, sys
+r = json.load(open(sys.argv[1]))["results"]
+base = r[0]["mean"]
+for x in r:
+    print(f"  {x['command']:<28} {x['mean']*1000:8.1f} ms  ({x['mean']/base:5.2f} x {r[0]['command']})")
+PY
+}
+for n in 5000 50000; do
+  ass=$data/events-$n.ass
+  srt=$data/events-$n.srt
+  echo "== $n events ($(stat -c %s "$ass") bytes of ASS, $(stat -c %s "$srt") bytes of SRT)"
+  hyperfine -N --warmup 3 --min-runs 10 --export-json "$data/ass-$n.json" \
+    -n "orvelle-cli ass->ass" "$cli convert $ass $data/out-orv.ass" \
+    -n "ffmpeg ass->ass" "ffmpeg -loglevel error -y -i $ass $data/out-ffmpeg.ass" \
+    -n "orvelle-cli srt->ass" "$cli convert $srt $data/out-orv-srt.ass" \
+    -n "ffmpeg srt->ass" "ffmpeg -loglevel error -y -i $srt $data/out-ffmpeg-srt.ass" >/dev/null
+  ratio "$data/ass-$n.json"
+  /usr/bin/time -f "  orvelle-cli ass->ass peak RSS: %M KiB" "$cli" convert "$ass" "$data/out-orv.ass"
+  /usr/bin/time -f "  ffmpeg ass->ass peak RSS: %M KiB" ffmpeg -loglevel error -y -i "$ass" "$data/out-ffmpeg.ass"
+done
