@@ -65,7 +65,7 @@ void TFormatedParser::ParseRow(QStringView rest)
         FValues.push_back(TrimControl(rest.sliced(pos, comma - pos)));
         pos = comma + 1;
     }
-    FRows.push_back(TRow{uint32_t(first), uint32_t(FValues.size() - first)});
+    FRows.push_back(TRow{first, FValues.size() - first});
 }
 
 int TFormatedParser::FieldIndex(QStringView name) const
@@ -81,7 +81,7 @@ QStringView TFormatedParser::ValueView(int row, int field) const
     if (row < 0 || row >= RowCount() || field < 0)
         return QStringView();
     const TRow& r = FRows[size_t(row)];
-    return uint32_t(field) < r.Count ? FValues[r.First + uint32_t(field)] : QStringView();
+    return size_t(field) < r.Count ? FValues[r.First + size_t(field)] : QStringView();
 }
 
 QString TFormatedParser::Value(int row, int field) const

@@ -58,8 +58,8 @@ protected:
 
 private:
     struct TRow {
-        uint32_t First; // index into FValues
-        uint32_t Count;
+        size_t First; // index into FValues
+        size_t Count;
     };
     QStringView FRowPrefix;
     QStringList FFieldNames;
