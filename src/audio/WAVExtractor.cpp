@@ -413,28 +413,41 @@ void TDSWavExtractor::Work()
                                    : (ctx->duration != AV_NOPTS_VALUE ? ctx->duration : 0);
         std::unique_ptr<TAtomicFileWriter> wav;
         std::unique_ptr<TPeakBuilder> peaks;
-        std::vector<uint8_t> pending; // interleaved S16 not yet handed to the outputs
-        std::vector<uint8_t> conv;
+        // Interleaved S16 not yet handed to the outputs. The resampler
+        // writes straight into its tail, so each sample is copied once.
         constexpr size_t FlushBytes = 1 << 20;
+        std::unique_ptr<uint8_t[]> buf;
+        size_t bufSize = 0, bufCap = 0;
 
         auto flushPending = [&] {
-            if (pending.empty())
+            if (bufSize == 0)
                 return;
             if (wav)
-                wav->Write(QByteArrayView(reinterpret_cast<const char*>(pending.data()), qsizetype(pending.size())));
+                wav->Write(QByteArrayView(reinterpret_cast<const char*>(buf.get()), qsizetype(bufSize)));
             if (peaks)
-                peaks->AddPcm(reinterpret_cast<const char*>(pending.data()), qint64(pending.size()));
-            pending.clear();
+                peaks->AddPcm(reinterpret_cast<const char*>(buf.get()), qint64(bufSize));
+            bufSize = 0;
         };
-        // Frames of interleaved S16 in output order; nullptr means silence.
-        auto emitFrames = [&](const uint8_t* data, int64_t frames) {
+        auto reserveTail = [&](size_t bytes) {
+            if (bufSize + bytes <= bufCap)
+                return;
+            flushPending();
+            if (bytes > bufCap) {
+                bufCap = std::max(2 * FlushBytes, bytes);
+                buf.reset(new uint8_t[bufCap]);
+            }
+        };
+        // Takes `frames` frames just written at the tail into the output:
+        // drops what lies before time 0, cuts what lies past the end.
+        auto commitTail = [&](int64_t frames) {
             const int64_t frameBytes = int64_t(outChannels) * 2;
+            uint8_t* tail = buf.get() + bufSize;
             if (skipFrames > 0) {
                 const int64_t n = std::min(skipFrames, frames);
                 skipFrames -= n;
                 frames -= n;
-                if (data)
-                    data += n * frameBytes;
+                if (frames > 0)
+                    std::memmove(tail, tail + n * frameBytes, size_t(frames * frameBytes));
             }
             if (limitFrames >= 0)
                 frames = std::min(frames, limitFrames - written);
@@ -442,24 +455,31 @@ void TDSWavExtractor::Work()
                 return;
             if (writeWav && uint64_t(written + frames) * uint64_t(frameBytes) > maxData)
                 throw TOrvError(TooLargeMessage());
-            const size_t bytes = size_t(frames * frameBytes);
-            if (data)
-                pending.insert(pending.end(), data, data + bytes);
-            else
-                pending.insert(pending.end(), bytes, uint8_t(0));
+            bufSize += size_t(frames * frameBytes);
             written += frames;
-            if (pending.size() >= FlushBytes)
+            if (bufSize >= FlushBytes)
                 flushPending();
+        };
+        auto emitSilence = [&](int64_t frames) {
+            const int64_t chunk = int64_t(FlushBytes) / (int64_t(outChannels) * 2);
+            while (frames > 0 && (limitFrames < 0 || written < limitFrames)) {
+                const int64_t n = std::min(frames, chunk);
+                const size_t bytes = size_t(n) * size_t(outChannels) * 2;
+                reserveTail(bytes);
+                std::memset(buf.get() + bufSize, 0, bytes);
+                commitTail(n);
+                frames -= n;
+            }
         };
         auto convert = [&](const uint8_t** in, int inFrames) {
             for (;;) {
                 const int cap = std::max(swr_get_out_samples(ds.Swr, inFrames), 1024);
-                conv.resize(size_t(cap) * size_t(outChannels) * 2);
-                uint8_t* out = conv.data();
+                reserveTail(size_t(cap) * size_t(outChannels) * 2);
+                uint8_t* out = buf.get() + bufSize;
                 const int n = swr_convert(ds.Swr, &out, cap, in, inFrames);
                 if (n < 0)
                     throw TOrvError(QStringLiteral("Cannot convert the audio: %1").arg(AvErrorText(n)));
-                emitFrames(conv.data(), n);
+                commitTail(n);
                 // Without input (a flush) loop until the resampler is empty.
                 if (in || n == 0)
                     return;
@@ -495,7 +515,7 @@ void TDSWavExtractor::Work()
                 wav->Write(WavHeader(outRate, outChannels, 0)); // sizes are fixed at the end
             }
             if (leadingSilence > 0)
-                emitFrames(nullptr, leadingSilence);
+                emitSilence(leadingSilence);
         };
         auto ensureResampler = [&](const AVFrame* f) {
             if (ds.Swr && f->format == ds.InFormat && f->sample_rate == ds.InRate
