@@ -1,0 +1,671 @@
+#include "undo/UndoableSubTask.h"
+
+#include "model/Rounding.h"
+#include "model/SubtitleListLock.h"
+#include "model/TimeFormat.h"
+#include "undo/KaraokeText.h"
+#include "undo/SubtitleListEdit.h"
+
+#include <QHash>
+#include <QStringList>
+#include <algorithm>
+
+namespace orv {
+
+namespace {
+
+// Blanks as the merge trims them: spaces and control characters.
+bool IsBlank(QChar c)
+{
+    return c.unicode() <= 0x20;
+}
+
+QString TrimLeft(const QString& s)
+{
+    qsizetype i = 0;
+    while (i < s.size() && IsBlank(s[i]))
+        ++i;
+    return s.mid(i);
+}
+
+QString TrimRight(const QString& s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && IsBlank(s[n - 1]))
+        --n;
+    return s.left(n);
+}
+
+std::vector<int> Distinct(const std::vector<int>& indexes)
+{
+    std::vector<int> out;
+    for (const int i : indexes)
+        if (std::find(out.begin(), out.end(), i) == out.end())
+            out.push_back(i);
+    return out;
+}
+
+void RemoveAt(TUndoHost& host, TRangeList& list, std::vector<int> positions)
+{
+    std::sort(positions.rbegin(), positions.rend());
+    for (const int at : positions) {
+        host.SubtitleRemoving(*list.Subtitle(at));
+        list.Delete(at);
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- add
+
+TUndoableAddTask::TUndoableAddTask(TUndoHost& host, int start, int stop, const QString& text, bool select)
+    : FHost(host), FStart(start), FStop(stop), FText(text), FSelect(select)
+{
+}
+
+void TUndoableAddTask::Apply()
+{
+    std::unique_ptr<TSubtitleRange> sub = TSubtitleRangeFactory().CreateSubtitle(FStart, FStop);
+    if (!FText.isEmpty())
+        sub->Text = FText;
+    {
+        TWriteGuard guard;
+        FHost.ListChanging();
+        FIndex = FHost.Subtitles().InsertSorted(std::move(sub));
+        FHost.ListChanged();
+        FHost.RefreshDisplayLength();
+        FHost.MarkModified();
+    }
+    FHost.SelectSubtitle(FIndex, FSelect);
+    FHost.Refresh();
+}
+
+void TUndoableAddTask::Revert()
+{
+    {
+        TWriteGuard guard;
+        TRangeList& list = FHost.Subtitles();
+        list.Items(FIndex);
+        FHost.ListChanging();
+        RemoveAt(FHost, list, {FIndex});
+        FHost.ListChanged();
+        FHost.RefreshDisplayLength();
+        FHost.MarkModified();
+    }
+    FHost.Refresh();
+}
+
+// ---------------------------------------------------------------- delay
+
+TUndoableDelayTask::TUndoableDelayTask(TUndoHost& host, int delay, TShiftKind kind)
+    : FHost(host), FDelay(delay), FKind(kind)
+{
+}
+
+QString TUndoableDelayTask::Description() const
+{
+    return QStringLiteral("Delay ") + TimeMsToString(FDelay, u".");
+}
+
+void TUndoableDelayTask::Shift(int delay, std::vector<int>& preferred)
+{
+    {
+        TWriteGuard guard;
+        TRangeList& list = FHost.Subtitles();
+        const std::vector<int> indexes = Distinct(UsedIndexes());
+        CheckIndexes(list, indexes);
+        if (indexes.empty())
+            return;
+        const TRange* selected = FHost.WaveformSelectedSubtitle();
+        std::vector<const TRange*> subjects;
+        for (const int i : indexes) {
+            TRange* r = list.Items(i);
+            subjects.push_back(r);
+            if (FKind != skStopOnly)
+                r->Start = SaturateToInt(int64_t(r->Start) + delay);
+            if (FKind != skStartOnly)
+                r->Stop = SaturateToInt(int64_t(r->Stop) + delay);
+            if (FKind == skStartAndStop)
+                for (int& k : r->KaraokeTimes)
+                    k = SaturateToInt(int64_t(k) + delay);
+            if (r == selected) {
+                int start = 0, stop = 0;
+                FHost.WaveformSelection(start, stop);
+                if (FKind != skStopOnly)
+                    start = SaturateToInt(int64_t(start) + delay);
+                if (FKind != skStartOnly)
+                    stop = SaturateToInt(int64_t(stop) + delay);
+                FHost.SetWaveformSelection(start, stop);
+                if (FKind != skStartAndStop)
+                    FHost.RefitSelectedKaraoke();
+            }
+        }
+        if (FOldPositions.empty() && FNewPositions.empty())
+            FOldPositions = indexes;
+        FHost.ListChanging();
+        const std::vector<int> positions = SettleRanges(list, subjects, preferred);
+        FHost.ListChanged();
+        (delay == FDelay ? FNewPositions : FOldPositions) = positions;
+        SetCapacity(static_cast<int>(positions.size()));
+        for (const int p : positions)
+            AddIndex(p);
+        FHost.MarkModified();
+        FHost.RefreshDisplayLength();
+    }
+    FHost.Refresh();
+}
+
+void TUndoableDelayTask::Apply()
+{
+    std::vector<int> preferred = FNewPositions;
+    Shift(FDelay, preferred);
+}
+
+void TUndoableDelayTask::Revert()
+{
+    std::vector<int> preferred = FOldPositions;
+    Shift(SaturateToInt(-int64_t(FDelay)), preferred);
+}
+
+// ---------------------------------------------------------------- delete
+
+void TUndoableDeleteTask::Apply()
+{
+    {
+        TWriteGuard guard;
+        TRangeList& list = FHost.Subtitles();
+        std::vector<int> indexes = Distinct(UsedIndexes());
+        std::sort(indexes.begin(), indexes.end());
+        CheckIndexes(list, indexes);
+        FCopies.clear();
+        for (const int i : indexes)
+            FCopies.push_back(CopySubtitle(*list.Items(i)));
+        FDeleted = indexes;
+        if (indexes.empty())
+            return;
+        FHost.ListChanging();
+        RemoveAt(FHost, list, indexes);
+        FHost.ListChanged();
+        FHost.MarkModified();
+        FHost.RefreshDisplayLength();
+    }
+    if (FHost.Subtitles().Count() > 0)
+        FHost.SelectSubtitle(std::clamp(FDeleted.front() - 1, 0, FHost.Subtitles().Count() - 1), false);
+    FHost.Refresh();
+}
+
+void TUndoableDeleteTask::Revert()
+{
+    if (FCopies.empty())
+        return;
+    {
+        TWriteGuard guard;
+        std::vector<std::pair<int, std::unique_ptr<TRange>>> items;
+        for (size_t i = 0; i < FCopies.size(); ++i)
+            items.emplace_back(FDeleted[i], CopySubtitle(*FCopies[i]));
+        FHost.ListChanging();
+        InsertAtIndexes(FHost.Subtitles(), std::move(items));
+        FHost.ListChanged();
+        FCopies.clear();
+        FHost.MarkModified();
+        FHost.RefreshDisplayLength();
+    }
+    FHost.Refresh();
+}
+
+// ---------------------------------------------------------------- multi-add
+
+void TUndoableMultiAddTask::AddSubtitle(const TSubtitleRange& subtitle)
+{
+    FSubtitles.push_back(CopySubtitle(subtitle));
+}
+
+void TUndoableMultiAddTask::Apply()
+{
+    {
+        TWriteGuard guard;
+        TRangeList& list = FHost.Subtitles();
+        std::vector<const TRange*> added(FSubtitles.size());
+        FHost.ListChanging();
+        for (size_t i = FSubtitles.size(); i-- > 0;) {
+            std::unique_ptr<TSubtitleRange> copy = CopySubtitle(*FSubtitles[i]);
+            added[i] = copy.get();
+            list.InsertSorted(std::move(copy));
+        }
+        FHost.ListChanged();
+        // Taken after all insertions: a later insertion before an earlier one
+        // shifts it.
+        const std::vector<int> positions = PositionsOf(list, added);
+        SetCapacity(static_cast<int>(positions.size()));
+        for (const int p : positions)
+            AddIndex(p);
+        FHost.MarkModified();
+        FHost.RefreshDisplayLength();
+    }
+    FHost.Refresh();
+}
+
+void TUndoableMultiAddTask::Revert()
+{
+    {
+        TWriteGuard guard;
+        TRangeList& list = FHost.Subtitles();
+        const std::vector<int> indexes = UsedIndexes();
+        CheckIndexes(list, indexes);
+        std::vector<std::unique_ptr<TSubtitleRange>> copies;
+        for (const int i : indexes)
+            copies.push_back(CopySubtitle(*list.Items(i)));
+        FSubtitles = std::move(copies);
+        FHost.ListChanging();
+        RemoveAt(FHost, list, Distinct(indexes));
+        FHost.ListChanged();
+        SetCapacity(0);
+        FHost.MarkModified();
+        FHost.RefreshDisplayLength();
+    }
+    FHost.Refresh();
+}
+
+// ---------------------------------------------------------------- set time
+
+TUndoableSetTimeTask::TUndoableSetTimeTask(TUndoHost& host, int index, int oldStart, int oldStop,
+                                           int newStart, int newStop)
+    : FHost(host), FIndex(index), FOldStart(oldStart), FOldStop(oldStop), FNewStart(newStart),
+      FNewStop(newStop), FOldIndex(index)
+{
+}
+
+void TUndoableSetTimeTask::Apply()
+{
+    bool karaoke = false;
+    {
+        TWriteGuard guard;
+        TRangeList& list = FHost.Subtitles();
+        TSubtitleRange* sub = list.Subtitle(FIndex);
+        if (!FHaveOldText) {
+            FOldText = sub->Text;
+            FHaveOldText = true;
+        }
+        sub->Start = FNewStart;
+        sub->Stop = FNewStop;
+        karaoke = !sub->KaraokeTimes.isEmpty();
+        if (karaoke) {
+            const QString text = RewriteKaraokeText(*sub);
+            if (text != sub->Text)
+                sub->Text = text;
+        }
+        FHost.ListChanging();
+        FIndex = SettleRanges(list, {sub}, {FNewIndex >= 0 ? FNewIndex : FIndex}).front();
+        FHost.ListChanged();
+        FNewIndex = FIndex;
+        if (FHost.WaveformSelectedSubtitle() == sub)
+            FHost.SetWaveformSelection(sub->Start, sub->Stop);
+        FHost.MarkModified();
+        FHost.RefreshDisplayLength();
+    }
+    if (karaoke)
+        FHost.ShowFocusedSubtitle();
+    FHost.Refresh();
+}
+
+void TUndoableSetTimeTask::Revert()
+{
+    bool karaoke = false;
+    {
+        TWriteGuard guard;
+        TRangeList& list = FHost.Subtitles();
+        TSubtitleRange* sub = list.Subtitle(FIndex);
+        sub->Start = FOldStart;
+        sub->Stop = FOldStop;
+        if (FHaveOldText)
+            sub->Text = FOldText;
+        karaoke = !sub->KaraokeTimes.isEmpty();
+        FHost.ListChanging();
+        FIndex = SettleRanges(list, {sub}, {FOldIndex}).front();
+        FHost.ListChanged();
+        FOldIndex = FIndex;
+        if (FHost.WaveformSelectedSubtitle() == sub)
+            FHost.SetWaveformSelection(sub->Start, sub->Stop);
+        FHost.MarkModified();
+        FHost.RefreshDisplayLength();
+    }
+    if (karaoke)
+        FHost.ShowFocusedSubtitle();
+    FHost.Refresh();
+}
+
+// ---------------------------------------------------------------- split
+
+TUndoableSplitTask::TUndoableSplitTask(TUndoHost& host, int index, int start, int stop, int splitTime, int blank)
+    : FHost(host), FIndex(index), FStart(start), FStop(stop), FSplitTime(splitTime), FBlank(blank)
+{
+}
+
+bool TUndoableSplitTask::CanSplit(const TRange& subtitle, int splitTime)
+{
+    return subtitle.Start < splitTime && splitTime < subtitle.Stop;
+}
+
+int TUndoableSplitTask::FirstPartStop(const TRange& subtitle, int splitTime, int blank)
+{
+    const int64_t t = splitTime;
+    const int64_t b = std::max(blank, 0);
+    int64_t stop = (t - b >= subtitle.Start && t <= subtitle.Stop) ? t - b : t - 1;
+    if (stop == t)
+        stop = t - 1;
+    return SaturateToInt(stop);
+}
+
+void TUndoableSplitTask::Apply()
+{
+    {
+        TWriteGuard guard;
+        TRangeList& list = FHost.Subtitles();
+        TSubtitleRange* first = list.Subtitle(FIndex);
+        if (!CanSplit(*first, FSplitTime)) {
+            FFirstIndex = FSecondIndex = -1;
+            return;
+        }
+        std::unique_ptr<TSubtitleRange> second = CopySubtitle(*first);
+        second->Start = FSplitTime;
+        second->Stop = first->Stop;
+        first->Stop = FirstPartStop(*first, FSplitTime, FBlank);
+        const TRange* secondRange = second.get();
+        FHost.ListChanging();
+        list.Append(std::move(second));
+        std::vector<int> preferred;
+        if (FFirstIndex >= 0)
+            preferred = {FFirstIndex, FSecondIndex};
+        const std::vector<int> positions = SettleRanges(list, {first, secondRange}, preferred);
+        FHost.ListChanged();
+        FFirstIndex = positions[0];
+        FSecondIndex = positions[1];
+        FHost.MarkModified();
+        FHost.RefreshDisplayLength();
+    }
+    FHost.Refresh();
+}
+
+void TUndoableSplitTask::Revert()
+{
+    if (FSecondIndex < 0)
+        return;
+    {
+        TWriteGuard guard;
+        TRangeList& list = FHost.Subtitles();
+        list.Items(FSecondIndex);
+        TSubtitleRange* first = list.Subtitle(FFirstIndex);
+        FHost.ListChanging();
+        RemoveAt(FHost, list, {FSecondIndex});
+        first->Start = FStart;
+        first->Stop = FStop;
+        FIndex = SettleRanges(list, {first}, {FIndex}).front();
+        FHost.ListChanged();
+        FHost.MarkModified();
+        FHost.RefreshDisplayLength();
+    }
+    FHost.Refresh();
+}
+
+// ---------------------------------------------------------------- merge
+
+TUndoableMergeTask::TUndoableMergeTask(TUndoHost& host, TMergeKind kind, int refocusIndex)
+    : FHost(host), FKind(kind), FRefocusIndex(refocusIndex)
+{
+}
+
+QString TUndoableMergeTask::MergedText(const QStringList& texts, TMergeKind kind)
+{
+    QString text;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        switch (kind) {
+        case mkDialog:
+            text += (i == 0 ? QStringLiteral("- ") : QStringLiteral("\r\n- ")) + texts[i];
+            break;
+        case mkOneLine:
+            text = i == 0 ? texts[i] : TrimRight(text) + QLatin1Char(' ') + TrimLeft(texts[i]);
+            break;
+        case mkNormal:
+        default:
+            text += (i == 0 ? QString() : QStringLiteral("\r\n")) + texts[i];
+            break;
+        }
+    }
+    return TrimRight(TrimLeft(text));
+}
+
+void TUndoableMergeTask::Apply()
+{
+    {
+        TWriteGuard guard;
+        TRangeList& list = FHost.Subtitles();
+        const std::vector<int> indexes = Distinct(UsedIndexes());
+        CheckIndexes(list, indexes);
+        if (indexes.size() < 2) {
+            FMergedIndex = -1;
+            return;
+        }
+        auto merged = std::make_unique<TSubtitleRange>();
+        merged->Assign(*list.Items(indexes.front()));
+        QStringList texts;
+        FCopies.clear();
+        for (const int i : indexes) {
+            const TSubtitleRange* sub = list.Subtitle(i);
+            merged->Stop = std::max(merged->Stop, sub->Stop);
+            texts.append(sub->Text);
+            FCopies.push_back(CopySubtitle(*sub));
+        }
+        merged->Text = MergedText(texts, FKind);
+        FMerged = indexes;
+        const TRange* mergedRange = merged.get();
+        FHost.ListChanging();
+        RemoveAt(FHost, list, indexes);
+        list.Append(std::move(merged));
+        std::vector<int> preferred;
+        if (FMergedIndex >= 0)
+            preferred = {FMergedIndex};
+        FMergedIndex = SettleRanges(list, {mergedRange}, preferred).front();
+        FHost.ListChanged();
+        FHost.MarkModified();
+        FHost.RefreshDisplayLength();
+    }
+    FHost.SelectSubtitle(FMergedIndex, false);
+    if (FRefocusIndex != -1)
+        FHost.OpenSubtitle(FMergedIndex);
+    FHost.Refresh();
+}
+
+void TUndoableMergeTask::Revert()
+{
+    if (FMergedIndex < 0 || FCopies.empty())
+        return;
+    {
+        TWriteGuard guard;
+        TRangeList& list = FHost.Subtitles();
+        list.Items(FMergedIndex);
+        std::vector<std::pair<int, std::unique_ptr<TRange>>> items;
+        for (size_t i = 0; i < FCopies.size(); ++i)
+            items.emplace_back(FMerged[i], CopySubtitle(*FCopies[i]));
+        std::sort(items.begin(), items.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (items.back().first >= list.Count() - 1 + int(items.size()))
+            list.Items(items.back().first); // the list's index error, nothing changed yet
+        FHost.ListChanging();
+        RemoveAt(FHost, list, {FMergedIndex});
+        InsertAtIndexes(list, std::move(items));
+        FHost.ListChanged();
+        FCopies.clear();
+        FHost.MarkModified();
+        FHost.RefreshDisplayLength();
+    }
+    if (FRefocusIndex != -1)
+        FHost.OpenSubtitle(FRefocusIndex);
+    FHost.Refresh();
+}
+
+// ---------------------------------------------------------------- multi-change
+
+void TChangeSubData::SetOldStart(int value)
+{
+    if (!StartChanged) {
+        OldStart = value;
+        StartChanged = true;
+    }
+}
+
+void TChangeSubData::SetOldStop(int value)
+{
+    if (!StopChanged) {
+        OldStop = value;
+        StopChanged = true;
+    }
+}
+
+void TChangeSubData::SetOldText(const QString& value)
+{
+    if (!TextChanged) {
+        OldText = value;
+        TextChanged = true;
+    }
+}
+
+void TChangeSubData::SetOldKaraokeTimes(const QList<int>& value)
+{
+    if (!KaraokeChanged) {
+        OldKaraokeTimes = value;
+        KaraokeChanged = true;
+    }
+}
+
+TChangeSubData& TUndoableMultiChangeTask::AddChange(std::unique_ptr<TChangeSubData> change)
+{
+    if (!change)
+        change = std::make_unique<TChangeSubData>(-1);
+    FChanges.push_back(std::move(change));
+    return *FChanges.back();
+}
+
+TChangeSubData* TUndoableMultiChangeTask::FindChange(int index) const
+{
+    for (const auto& c : FChanges)
+        if (c->Index == index)
+            return c.get();
+    return nullptr;
+}
+
+void TUndoableMultiChangeTask::ApplyValues(bool useNew)
+{
+    if (FChanges.empty())
+        return;
+    {
+        TWriteGuard guard;
+        TRangeList& list = FHost.Subtitles();
+        std::vector<TSubtitleRange*> subs;
+        std::vector<const TRange*> subjects;
+        for (const auto& c : FChanges) {
+            subs.push_back(list.Subtitle(c->Index)); // every index checked before any change
+            subjects.push_back(subs.back());
+        }
+        // Known only when the first call is this task's own Apply; a task
+        // pushed already applied learns its old positions from its Revert.
+        if (useNew && FOldPositions.empty() && FNewPositions.empty())
+            for (const auto& c : FChanges)
+                FOldPositions.push_back(c->Index);
+        const TRange* selected = FHost.WaveformSelectedSubtitle();
+        const size_t n = FChanges.size();
+        for (size_t k = 0; k < n; ++k) {
+            const size_t i = useNew ? k : n - 1 - k;
+            const TChangeSubData& c = *FChanges[i];
+            TSubtitleRange* sub = subs[i];
+            if (c.StartChanged)
+                sub->Start = useNew ? c.NewStart : c.OldStart;
+            if (c.StopChanged)
+                sub->Stop = useNew ? c.NewStop : c.OldStop;
+            if (c.TextChanged)
+                sub->Text = useNew ? c.NewText : c.OldText;
+            if (c.KaraokeChanged)
+                sub->KaraokeTimes = useNew ? c.NewKaraokeTimes : c.OldKaraokeTimes;
+            if (sub == selected)
+                FHost.SetWaveformSelection(sub->Start, sub->Stop);
+        }
+        FHost.ListChanging();
+        const std::vector<int> positions
+            = SettleRanges(list, subjects, useNew ? FNewPositions : FOldPositions);
+        FHost.ListChanged();
+        (useNew ? FNewPositions : FOldPositions) = positions;
+        for (size_t i = 0; i < n; ++i)
+            FChanges[i]->Index = positions[i];
+        FHost.MarkModified();
+        FHost.RefreshDisplayLength();
+    }
+    FHost.Refresh();
+    FHost.ShowFocusedSubtitle();
+}
+
+void TUndoableMultiChangeTask::Apply()
+{
+    ApplyValues(true);
+}
+
+void TUndoableMultiChangeTask::Revert()
+{
+    ApplyValues(false);
+}
+
+// ---------------------------------------------------------------- icon
+
+TUndoableIconTask::TUndoableIconTask(TUndoHost& host, int subtitleNumber, int newIcon)
+    : FHost(host), FNumber(subtitleNumber), FNewIcon(newIcon),
+      FOldIcon(host.Subtitles().Items(subtitleNumber - 1)->IconIndex)
+{
+}
+
+void TUndoableIconTask::SetIcon(int icon)
+{
+    {
+        TWriteGuard guard;
+        FHost.Subtitles().Items(FNumber - 1)->IconIndex = icon;
+        FHost.SubtitleChanged(FNumber - 1);
+    }
+    FHost.Refresh();
+}
+
+void TUndoableIconTask::Apply()
+{
+    SetIcon(FNewIcon);
+}
+
+void TUndoableIconTask::Revert()
+{
+    SetIcon(FOldIcon);
+}
+
+// ---------------------------------------------------------------- scene changes
+
+void TUndoableDeleteSceneChange::Apply()
+{
+    FRemoved = FHost.RemoveSceneChanges(FFrom, FTo);
+}
+
+void TUndoableDeleteSceneChange::Revert()
+{
+    if (!FRemoved.isEmpty())
+        FHost.AddSceneChanges(FRemoved);
+    FRemoved.clear();
+}
+
+void TUndoableInsertSceneChange::Apply()
+{
+    FHost.AddSceneChanges({FTime});
+}
+
+void TUndoableInsertSceneChange::Revert()
+{
+    QList<int> removed = FHost.RemoveSceneChanges(FTime, FTime);
+    if (removed.size() > 1) {
+        removed.removeLast();
+        FHost.AddSceneChanges(removed);
+    }
+}
+
+} // namespace orv
