@@ -3,6 +3,7 @@
 #include "audio/PeakBuilder.h"
 #include "audio/WAVExtractor.h"
 #include "cli/CliCommand.h"
+#include "cli/MediaCommands.h"
 #include "model/IntConv.h"
 #include <QFileInfo>
 
@@ -10,10 +11,7 @@ namespace orv::cli {
 
 static int RunExtractAudio(const QStringList& args, TCliIO& io);
 
-ORV_CLI_COMMAND("extract-audio", "extract-audio VIDEO (--wav OUT | --peak OUT | --both WAVOUT) [--track N]",
-                "decode an audio track to 16-bit PCM WAV, peak file, or both (--both writes WAVOUT and "
-                "WAVOUT with its extension replaced by \".peak\"); N counts audio tracks from 1",
-                RunExtractAudio);
+ORV_CLI_COMMAND("extract-audio", ExtractAudioUsage, ExtractAudioSummary, RunExtractAudio);
 
 static int RunExtractAudio(const QStringList& args, TCliIO& io)
 {

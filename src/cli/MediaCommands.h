@@ -1,0 +1,24 @@
+#pragma once
+// Commands that decode media run in a second executable, orvelle-cli-media,
+// next to orvelle-cli: only it links the decoding libraries, so every other
+// command starts without loading them. orvelle-cli hands these commands on
+// with exec, so arguments, output, progress and exit code are the helper's.
+
+#include "cli/CliCommand.h"
+
+namespace orv::cli {
+
+// Replaces this process with the helper executable `helperName` found next
+// to this program, passing `command` (when not null) then the arguments.
+// Returns only when the helper is missing or cannot be started.
+int RunInHelper(const char* helperName, const char* command, const QStringList& args, TCliIO& io);
+
+inline constexpr const char* MediaHelperName = "orvelle-cli-media";
+
+inline constexpr const char* ExtractAudioUsage =
+    "extract-audio VIDEO (--wav OUT | --peak OUT | --both WAVOUT) [--track N]";
+inline constexpr const char* ExtractAudioSummary =
+    "decode an audio track to 16-bit PCM WAV, peak file, or both (--both writes WAVOUT and "
+    "WAVOUT with its extension replaced by \".peak\"); N counts audio tracks from 1";
+
+} // namespace orv::cli

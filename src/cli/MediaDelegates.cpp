@@ -1,0 +1,42 @@
+// The media commands as orvelle-cli lists them: each execs its helper.
+#include "cli/CliCommand.h"
+#include "cli/MediaCommands.h"
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+namespace orv::cli {
+
+int RunInHelper(const char* helperName, const char* command, const QStringList& args, TCliIO& io)
+{
+    const QString helper = QCoreApplication::applicationDirPath() + u'/' + QLatin1String(helperName);
+    if (!QFileInfo(helper).isExecutable())
+        return Fail(io, QStringLiteral("the helper \"%1\" is missing next to this program.").arg(helper));
+    io.Out.flush();
+    io.Err.flush();
+    std::vector<QByteArray> bytes;
+    bytes.push_back(QFile::encodeName(helper));
+    if (command)
+        bytes.push_back(command);
+    for (const QString& a : args)
+        bytes.push_back(QFile::encodeName(a));
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    return Fail(io, QStringLiteral("Cannot start \"%1\": %2").arg(helper, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+static int RunExtractAudio(const QStringList& args, TCliIO& io)
+{
+    return RunInHelper(MediaHelperName, "extract-audio", args, io);
+}
+
+ORV_CLI_COMMAND("extract-audio", ExtractAudioUsage, ExtractAudioSummary, RunExtractAudio);
+
+} // namespace orv::cli
