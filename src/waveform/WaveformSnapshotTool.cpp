@@ -3,6 +3,8 @@
 // process cannot create once its core application exists; the CLI runs this
 // helper, on the offscreen platform, with the same arguments.
 #include "waveform/WaveformSnapshot.h"
+#include "model/Paths.h"
+#include <QFile>
 #include <QGuiApplication>
 #include <QTextStream>
 #include <clocale>
@@ -10,6 +12,13 @@
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt wants a private runtime folder; a batch run from a plain shell
+    // often has none, so it gets our own per-user one.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString runtime = orv::PrivateTempFolder();
+        if (!runtime.isEmpty())
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    }
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     QTextStream err(stderr);
