@@ -175,6 +175,16 @@ bool TSubtitleFiles::FormatSubtitles(const QString& extension, const QString& pr
                                      bool* lossy) const
 {
     TTextEncoder encoder(utf8);
+    if (!FormatWith(extension, previousExtension, translator, encoder, out))
+        return false;
+    if (lossy)
+        *lossy = encoder.Lossy();
+    return true;
+}
+
+bool TSubtitleFiles::FormatWith(const QString& extension, const QString& previousExtension,
+                                const TTranslator& translator, TTextEncoder& encoder, QByteArray& out) const
+{
     if (extension == u".srt")
         FormatSRT(out, FSubtitles, previousExtension, translator, encoder);
     else if (extension == u".ssa")
@@ -189,18 +199,15 @@ bool TSubtitleFiles::FormatSubtitles(const QString& extension, const QString& pr
         FormatCSV(out, FSubtitles, translator, encoder);
     else
         return false;
-    if (lossy)
-        *lossy = encoder.Lossy();
     return true;
 }
 
 bool TSubtitleFiles::HasNonAnsiText(const QString& extension) const
 {
     QByteArray scratch;
-    bool lossy = false;
+    TTextEncoder check = TTextEncoder::CheckOnly();
     TReadGuard lock;
-    return FormatSubtitles(extension, Extension(ProjectSubtitleFile), DefaultTranslator(), false, scratch, &lossy)
-           && lossy;
+    return FormatWith(extension, Extension(ProjectSubtitleFile), DefaultTranslator(), check, scratch) && check.Lossy();
 }
 
 bool TSubtitleFiles::PromoteToUtf8IfNeeded(const QString& fileName, bool& utf8)

@@ -5,6 +5,7 @@
 // writer and the 8-bit/UTF-8 decision. It borrows the two lists (the waveform
 // display owns them) and reports through hooks and a message sink. UI thread.
 #include "formats/SSAHeader.h"
+#include "formats/TextEncoder.h"
 #include "formats/Translator.h"
 #include "model/Messages.h"
 #include "model/Range.h"
@@ -104,6 +105,8 @@ public:
     TRangeList& VO() { return FVO; }
 
 private:
+    bool FormatWith(const QString& extension, const QString& previousExtension, const TTranslator& translator,
+                    TTextEncoder& encoder, QByteArray& out) const;
     void ReplaceSubtitles(TRangeList& fresh);
     void BackupExisting(const QString& fileName);
 

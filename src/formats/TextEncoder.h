@@ -13,6 +13,14 @@ namespace orv {
 class TTextEncoder {
 public:
     explicit TTextEncoder(bool utf8) : FUtf8(utf8) {}
+    // Checks whether the 8-bit page holds every string, writing none of them
+    // (the non-ANSI check: the writer's other output is thrown away).
+    static TTextEncoder CheckOnly()
+    {
+        TTextEncoder e(false);
+        e.FCheckOnly = true;
+        return e;
+    }
     bool Utf8() const { return FUtf8; }
     bool Lossy() const { return FLossy; }
 
@@ -28,13 +36,15 @@ public:
         }
         if (!FLossy && !IsAnsiRepresentable(text))
             FLossy = true;
-        out.append(WideToAnsi(text));
+        if (!FCheckOnly)
+            out.append(WideToAnsi(text));
     }
     // For ASCII-only program texts (numbers, times, keywords).
     static void AppendAscii(QByteArray& out, QStringView text) { out.append(text.toLatin1()); }
 
 private:
     bool FUtf8;
+    bool FCheckOnly = false;
     bool FLossy = false;
     QStringEncoder FUtf8Encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
 };
