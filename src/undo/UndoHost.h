@@ -17,7 +17,7 @@ class TUndoHost {
 public:
     virtual ~TUndoHost() = default;
 
-    // The subtitle list the tasks edit (the waveform's, Part of the display).
+    // The subtitle list the tasks edit (the one the waveform display owns).
     virtual TRangeList& Subtitles() = 0;
 
     // Under the writer lock. Rows are about to be inserted, removed or

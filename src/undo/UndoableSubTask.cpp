@@ -107,8 +107,9 @@ QString TUndoableDelayTask::Description() const
     return QStringLiteral("Delay ") + TimeMsToString(FDelay, u".");
 }
 
-void TUndoableDelayTask::Shift(int delay, std::vector<int>& preferred)
+void TUndoableDelayTask::Shift(bool forward)
 {
+    const int delay = forward ? FDelay : SaturateToInt(-int64_t(FDelay));
     {
         TWriteGuard guard;
         TRangeList& list = FHost.Subtitles();
@@ -140,12 +141,13 @@ void TUndoableDelayTask::Shift(int delay, std::vector<int>& preferred)
                     FHost.RefitSelectedKaraoke();
             }
         }
-        if (FOldPositions.empty() && FNewPositions.empty())
+        if (forward && FOldPositions.empty() && FNewPositions.empty())
             FOldPositions = indexes;
         FHost.ListChanging();
-        const std::vector<int> positions = SettleRanges(list, subjects, preferred);
+        const std::vector<int> positions
+            = SettleRanges(list, subjects, forward ? FNewPositions : FOldPositions);
         FHost.ListChanged();
-        (delay == FDelay ? FNewPositions : FOldPositions) = positions;
+        (forward ? FNewPositions : FOldPositions) = positions;
         SetCapacity(static_cast<int>(positions.size()));
         for (const int p : positions)
             AddIndex(p);
@@ -157,14 +159,12 @@ void TUndoableDelayTask::Shift(int delay, std::vector<int>& preferred)
 
 void TUndoableDelayTask::Apply()
 {
-    std::vector<int> preferred = FNewPositions;
-    Shift(FDelay, preferred);
+    Shift(true);
 }
 
 void TUndoableDelayTask::Revert()
 {
-    std::vector<int> preferred = FOldPositions;
-    Shift(SaturateToInt(-int64_t(FDelay)), preferred);
+    Shift(false);
 }
 
 // ---------------------------------------------------------------- delete

@@ -51,7 +51,8 @@ public:
     void Revert() override;
 
 private:
-    void Shift(int delay, std::vector<int>& preferred);
+    // Forward: by the delay (Apply); otherwise by its opposite (Revert).
+    void Shift(bool forward);
 
     TUndoHost& FHost;
     int FDelay;
