@@ -105,7 +105,7 @@ int TSRTParser::Load(const QString& fileName)
         QByteArray bytes;
         const qint64 size = file.size();
         if (size > 0) {
-            bytes.resize(size);
+            bytes = QByteArray(size, Qt::Uninitialized);
             qint64 got = 0;
             while (got < size) {
                 const qint64 n = file.read(bytes.data() + got, size - got);

@@ -45,7 +45,8 @@ void FormatSRT(QByteArray& out, const TRangeList& subtitles, QStringView previou
     const bool fromSsa = previousExtension == u".ass" || previousExtension == u".ssa";
     if (encoder.Utf8())
         out.append("\xEF\xBB\xBF");
-    out.reserve(out.size() + qsizetype(subtitles.Count()) * 72);
+    if (!encoder.Streaming())
+        out.reserve(out.size() + qsizetype(subtitles.Count()) * 72);
     for (int i = 0; i < subtitles.Count(); ++i) {
         const TSubtitleRange* s = subtitles.Subtitle(i);
         out.append(QByteArray::number(i + 1));

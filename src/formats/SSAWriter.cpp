@@ -77,7 +77,8 @@ static void FormatSsaOrAss(QByteArray& out, const TRangeList& subtitles, const T
     qsizetype estimate = header.KeptExtraSections.size() + 4096;
     for (int i = 0; i < subtitles.Count(); ++i)
         estimate += 80 + subtitles.Subtitle(i)->Text.size() * (encoder.Utf8() ? 3 : 1);
-    out.reserve(out.size() + estimate);
+    if (!encoder.Streaming())
+        out.reserve(out.size() + estimate);
 
     Line(out, "[Script Info]");
     TTextEncoder::AppendAscii(out, QStringLiteral("; Written by Orvelle ") + TFileVersion::Program().VersionString());

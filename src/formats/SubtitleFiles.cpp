@@ -252,12 +252,16 @@ bool TSubtitleFiles::SaveSubtitles(const QString& fileName, const QString& previ
     if (!backup && EnableBackup && QFileInfo(fileName).isFile())
         BackupExisting(fileName);
 
-    QByteArray out;
     {
+        TAtomicFileWriter file(fileName);
+        TTextEncoder encoder(utf8);
+        encoder.StreamTo(&file);
+        QByteArray out;
         TReadGuard lock;
-        FormatSubtitles(ext, Extension(previousFileName), translator ? *translator : DefaultTranslator(), utf8, out);
+        FormatWith(ext, Extension(previousFileName), translator ? *translator : DefaultTranslator(), encoder, out);
+        encoder.Flush(out);
+        file.Commit();
     }
-    WriteFileAtomically(fileName, out);
     if (!backup && isProjectFile && OnSaved)
         OnSaved();
     return true;

@@ -3,6 +3,7 @@
 // page, and remembers whether any character could not be held by the page.
 // The save path formats once as ANSI and, when something was lost, switches
 // to UTF-8: so the check covers exactly the strings the writer writes.
+#include "model/AtomicFile.h"
 #include "model/CodePage.h"
 #include <QByteArray>
 #include <QString>
@@ -22,9 +23,34 @@ public:
         return e;
     }
     bool Utf8() const { return FUtf8; }
+    // Writers only ever append to their output; with a sink, the encoder
+    // hands each full block of it to the file, so a large file is never held
+    // whole in memory. Writers skip their up-front reserve then.
+    void StreamTo(TAtomicFileWriter* sink) { FSink = sink; }
+    bool Streaming() const { return FSink != nullptr; }
+    // Writes what is left in the output to the sink.
+    void Flush(QByteArray& out)
+    {
+        if (FSink && !out.isEmpty()) {
+            FSink->Write(out);
+            out.truncate(0);
+        }
+    }
     bool Lossy() const { return FLossy; }
 
     void Append(QByteArray& out, QStringView text)
+    {
+        AppendText(out, text);
+        if (FSink && out.size() >= BlockSize)
+            Flush(out);
+    }
+    // For ASCII-only program texts (numbers, times, keywords).
+    static void AppendAscii(QByteArray& out, QStringView text) { out.append(text.toLatin1()); }
+
+private:
+    static constexpr qsizetype BlockSize = 256 * 1024;
+
+    void AppendText(QByteArray& out, QStringView text)
     {
         if (FUtf8) {
             // Encode straight into the output, without a temporary.
@@ -39,13 +65,11 @@ public:
         if (!FCheckOnly)
             out.append(WideToAnsi(text));
     }
-    // For ASCII-only program texts (numbers, times, keywords).
-    static void AppendAscii(QByteArray& out, QStringView text) { out.append(text.toLatin1()); }
 
-private:
     bool FUtf8;
     bool FCheckOnly = false;
     bool FLossy = false;
+    TAtomicFileWriter* FSink = nullptr;
     QStringEncoder FUtf8Encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
 };
 
