@@ -1,0 +1,78 @@
+#include "app/CommandStates.h"
+
+namespace orv {
+
+const QStringList& CommandNames()
+{
+    static const QStringList names = {
+        // File
+        "ActionNewProject", "ActionOpenProject", "ActionSave", "ActionProjectProperties", "ActionClose",
+        "ActionReload", "ActionOpenProjectFolder", "ActionExit",
+        // Edit
+        "ActionUndo", "ActionRedo", "ActionAddSubtitle", "ActionDelete", "ActionDeleteSubtitle",
+        "ActionSplitAtCursor", "ActionMerge", "ActionMergeWithPrevious", "ActionMergeWithNext",
+        "ActionMergeDialog", "ActionMergeOnOneLine", "ActionSetSubtitleTime",
+        "ActionShiftStartPlus100", "ActionShiftStartMinus100", "ActionShiftStopPlus100", "ActionShiftStopMinus100",
+        "ActionShiftStartPlus10", "ActionShiftStartMinus10", "ActionShiftStopPlus10", "ActionShiftStopMinus10",
+        "ActionSelectNextSub", "ActionSelectPreviousSub", "ActionSetEditorFocus", "ActionSetEditorFocusAndSelect",
+        "ActionClearSelection",
+        // Playback
+        "ActionPlay", "ActionStop", "ActionLoop", "ActionPause", "ActionPlayToEnd", "ActionNextSub",
+        "ActionPreviousSub", "ActionToggleTimingMode",
+        // View
+        "ActionZoomIn", "ActionZoomOut", "ActionZoomSelection", "ActionZoomAll", "ActionToggleVO", "ActionShowLog",
+        // Help
+        "ActionHelpIndex", "ActionAbout",
+    };
+    return names;
+}
+
+QHash<QString, bool> ComputeCommandStates(const TCommandFacts& f)
+{
+    QHash<QString, bool> s;
+    const bool p = f.ProjectOpen;
+    // Always available.
+    for (const char* n : {"ActionNewProject", "ActionOpenProject", "ActionExit", "ActionShowLog", "ActionHelpIndex",
+                          "ActionAbout"})
+        s[QLatin1String(n)] = true;
+    // With a project.
+    for (const char* n : {"ActionProjectProperties", "ActionClose", "ActionReload", "ActionOpenProjectFolder",
+                          "ActionSelectNextSub", "ActionSelectPreviousSub", "ActionClearSelection", "ActionZoomIn",
+                          "ActionZoomOut", "ActionZoomSelection", "ActionZoomAll", "ActionToggleVO"})
+        s[QLatin1String(n)] = p;
+    // Playback needs a renderer.
+    for (const char* n : {"ActionPlay", "ActionStop", "ActionLoop", "ActionPause", "ActionPlayToEnd",
+                          "ActionToggleTimingMode"})
+        s[QLatin1String(n)] = p && f.AudioRendererOpen;
+    s["ActionNextSub"] = p;
+    s["ActionPreviousSub"] = p;
+
+    // The dirty mark alone enables Save.
+    s["ActionSave"] = p && f.Dirty;
+    s["ActionUndo"] = p && f.CanUndo;
+    s["ActionRedo"] = p && f.CanRedo;
+
+    // Editing: the project, editing allowed in this mode, and the command's
+    // own input (a command without it would do nothing).
+    const bool edit = p && !(f.DisableSubtitleEdition && f.TimingMode);
+    const bool focused = f.FocusedRow >= 0 && f.FocusedRow < f.SubtitleCount;
+    s["ActionSetEditorFocus"] = edit;
+    s["ActionSetEditorFocusAndSelect"] = edit;
+    s["ActionAddSubtitle"] = p && f.SelectionLength > 0;
+    s["ActionDelete"] = p && f.SelectedRows >= 1;
+    s["ActionDeleteSubtitle"] = p && f.SubtitleUnderCursor;
+    s["ActionSplitAtCursor"] = p && f.SubtitleUnderCursor;
+    s["ActionMerge"] = p && f.SelectedRows >= 2;
+    s["ActionMergeDialog"] = p && f.SelectedRows >= 2;
+    s["ActionMergeOnOneLine"] = p && f.SelectedRows >= 2;
+    s["ActionMergeWithPrevious"] = p && f.FirstSelectedRow > 0 && f.FirstSelectedRow < f.SubtitleCount;
+    s["ActionMergeWithNext"] = p && f.FirstSelectedRow >= 0 && f.FirstSelectedRow + 1 < f.SubtitleCount;
+    s["ActionSetSubtitleTime"] = p && f.SelectionLength >= 100 && focused;
+    for (const char* n : {"ActionShiftStartPlus100", "ActionShiftStartMinus100", "ActionShiftStopPlus100",
+                          "ActionShiftStopMinus100", "ActionShiftStartPlus10", "ActionShiftStartMinus10",
+                          "ActionShiftStopPlus10", "ActionShiftStopMinus10"})
+        s[QLatin1String(n)] = p && focused;
+    return s;
+}
+
+} // namespace orv

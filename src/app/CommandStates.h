@@ -1,0 +1,37 @@
+#pragma once
+// Which commands of the main window are enabled, computed in one place from
+// plain facts about the program's state. The window gathers the facts after
+// every change that can matter (project opened or closed, selection, focus,
+// renderer, undo stacks, dirty mark) and applies the result to its actions.
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+namespace orv {
+
+struct TCommandFacts {
+    bool ProjectOpen = false;
+    bool Dirty = false;
+    bool AudioRendererOpen = false; // the renderer the waveform plays through
+    bool VideoRendererOpen = false;
+    bool VideoHasStreams = false;
+    bool HasVOFile = false;
+    bool TimingMode = false;
+    bool DisableSubtitleEdition = false;
+    bool CanUndo = false;
+    bool CanRedo = false;
+    int SubtitleCount = 0;
+    int SelectedRows = 0;
+    int FocusedRow = -1;        // -1: none
+    int FirstSelectedRow = -1;  // -1: none
+    int SelectionLength = 0;    // the waveform selection, ms (0: empty)
+    bool SubtitleUnderCursor = false;
+    bool RecentEntries = false;
+};
+
+// Every command name the window binds, in menu order.
+const QStringList& CommandNames();
+// Enabled state of every name of CommandNames().
+QHash<QString, bool> ComputeCommandStates(const TCommandFacts& f);
+
+} // namespace orv

@@ -1,0 +1,55 @@
+#include "app/LogForm.h"
+
+#include <QFontDatabase>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace orv {
+
+TLogForm::TLogForm(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("LogForm"));
+    setWindowTitle(QStringLiteral("Log window"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QMenuBar(this);
+    QMenu* window = bar->addMenu(QStringLiteral("Window"));
+    MemoLog = new QPlainTextEdit(this);
+    MemoLog->setReadOnly(true);
+    MemoLog->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    window->addAction(QStringLiteral("Clear"), MemoLog, &QPlainTextEdit::clear);
+    FStayHidden = window->addAction(QStringLiteral("Stay hidden"));
+    FStayHidden->setCheckable(true);
+    window->addAction(QStringLiteral("Close"), this, &QWidget::hide);
+    QMenu* debug = bar->addMenu(QStringLiteral("Debug"));
+    debug->addAction(QStringLiteral("List used DirectShow filters"), this, [this] {
+        LogQuiet(QStringLiteral("--- Start of filters list --->"));
+        if (OnListFilters)
+            for (const QString& f : OnListFilters())
+                LogQuiet(f);
+        LogQuiet(QStringLiteral("<--- End of filters list ---"));
+    });
+    layout->setMenuBar(bar);
+    layout->addWidget(MemoLog);
+    resize(500, 300);
+}
+
+void TLogForm::Log(const QString& line)
+{
+    LogQuiet(line);
+    if (!isVisible() && !FStayHidden->isChecked())
+        show();
+}
+
+void TLogForm::LogQuiet(const QString& line)
+{
+    MemoLog->appendPlainText(line);
+}
+
+QString TLogForm::Text() const
+{
+    return MemoLog->toPlainText();
+}
+
+} // namespace orv

@@ -1,0 +1,211 @@
+#include "app/ORVProject.h"
+
+#include "config/IniFile.h"
+#include "model/CodePage.h"
+#include "model/Paths.h"
+
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace orv {
+
+static const QString Sect = QString::fromLatin1(TORVProject::Section);
+
+void TORVProject::SetDirty(bool value)
+{
+    if (value != FIsDirty) {
+        FIsDirty = value;
+        if (OnDirtyChange)
+            OnDirtyChange(this);
+    }
+    if (value && OnDirtySet)
+        OnDirtySet(this);
+}
+
+void TORVProject::ClearMediaInfo()
+{
+    VideoStreamCount.clear();
+    VideoWidth.clear();
+    VideoHeight.clear();
+    VideoFrameRate.clear();
+    VideoCodec.clear();
+    VideoCodecProfile.clear();
+    AudioStreamCount.clear();
+    AudioFormat.clear();
+    AudioBitRate.clear();
+    AudioSamplingRate.clear();
+    IsMatroska = IsAVI = IsMP4 = IsFLV = IsMPEG = false;
+}
+
+QString TORVProject::ReadText(const TIniFile& ini, QStringView key, const QString& def)
+{
+    const auto bytes = ini.ReadBytes(Sect, key);
+    if (!bytes)
+        return def;
+    bool nonAscii = false;
+    for (char c : *bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            nonAscii = true;
+            break;
+        }
+    if (nonAscii) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = decoder(*bytes);
+        if (!decoder.hasError())
+            return text;
+    }
+    return AnsiToWide(*bytes);
+}
+
+void TORVProject::WriteText(TIniFile& ini, QStringView key, const QString& value)
+{
+    if (IsAnsiRepresentable(value))
+        ini.WriteString(Sect, key, value);
+    else
+        ini.WriteUtf8String(Sect, key, value);
+}
+
+void TORVProject::LoadFromINIFile(const QString& fileName)
+{
+    TIniFile ini;
+    ini.LoadFromFile(fileName);
+    Filename = fileName;
+    LoadFromINI(ini);
+}
+
+void TORVProject::LoadFromINI(const TIniFile& ini)
+{
+    auto readPath = [&](const char* key) {
+        const QString stored = ReadText(ini, QString::fromLatin1(key), QString()).trimmed();
+        return stored.isEmpty() ? QString() : ResolvePath(Filename, stored);
+    };
+    auto readInt = [&](const char* key, int def) { return ini.ReadInteger(Sect, QString::fromLatin1(key), def); };
+    auto readBool = [&](const char* key, bool def) { return ini.ReadBool(Sect, QString::fromLatin1(key), def); };
+
+    VideoSource = readPath("VideoSource");
+    WAVFile = readPath("WAVFile");
+    PeakFile = readPath("PeakFile");
+    WAVMode = readInt("WAVMode", 1);
+    SubtitlesFile = readPath("SubtitlesFile");
+    SubtitlesVO = readPath("SubtitlesVO");
+    TextPipeSource = readPath("TextPipeSource");
+    TextPipePosition = readInt("TextPipePosition", 0);
+    VideoPanelWidth = readInt("VideoPanelWidth", 0);
+    VideoPanelHeight = readInt("VideoPanelHeight", 0);
+    ShowVideo = readBool("ShowVideo", false);
+    // A project with a reference file always shows it when opened.
+    ShowVO = readBool("ShowVO", false) || !SubtitlesVO.isEmpty();
+    DetachedVideo = readBool("DetachedVideo", false);
+    VideoWindowNormalLeft = readInt("VideoWindowNormalLeft", 0);
+    VideoWindowNormalTop = readInt("VideoWindowNormalTop", 0);
+    VideoWindowNormalWidth = readInt("VideoWindowNormalWidth", 0);
+    VideoWindowNormalHeight = readInt("VideoWindowNormalHeight", 0);
+    WAVDisplayerPositionStartMs = readInt("WAVDisplayerPositionStartMs", -1);
+    WAVDisplayerPositionStopMs = readInt("WAVDisplayerPositionStopMs", -1);
+    WAVDisplayerVerticalScaling = readInt("WAVDisplayerVerticalScaling", 100);
+    FocusedTimeMs = readInt("FocusedTimeMs", -1);
+    Dictionary = ReadText(ini, u"Dictionary", QString());
+    Presets = ReadText(ini, u"Presets", QString());
+    SelectedAudioTrackOnExtract = readInt("SelectedAudioTrackOnExtract", 1);
+    if (WAVMode < 0 || WAVMode > 2)
+        WAVMode = 1;
+}
+
+void TORVProject::WriteNewProjectKeys(TIniFile& ini) const
+{
+    WriteText(ini, u"VideoSource", VideoSource);
+    WriteText(ini, u"WAVFile", WAVFile);
+    WriteText(ini, u"PeakFile", PeakFile);
+    ini.WriteInteger(Sect, u"WAVMode", WAVMode);
+    WriteText(ini, u"SubtitlesFile", SubtitlesFile);
+    WriteText(ini, u"SubtitlesVO", SubtitlesVO);
+    ini.WriteBool(Sect, u"DetachedVideo", DetachedVideo);
+    ini.WriteBool(Sect, u"ShowVideo", ShowVideo);
+    ini.WriteBool(Sect, u"ShowVO", ShowVO);
+    WriteText(ini, u"Dictionary", Dictionary);
+    ini.WriteInteger(Sect, u"SelectedAudioTrackOnExtract", SelectedAudioTrackOnExtract);
+}
+
+void TORVProject::WriteSaveKeys(TIniFile& ini, bool pipeBlank) const
+{
+    auto rel = [&](const QString& path) { return path.isEmpty() ? QString() : RelativePath(Filename, path); };
+    WriteText(ini, u"VideoSource", rel(VideoSource));
+    WriteText(ini, u"WAVFile", rel(WAVFile));
+    WriteText(ini, u"PeakFile", rel(PeakFile));
+    ini.WriteInteger(Sect, u"WAVMode", WAVMode);
+    WriteText(ini, u"SubtitlesFile", rel(SubtitlesFile));
+    WriteText(ini, u"SubtitlesVO", rel(SubtitlesVO));
+    if (!pipeBlank) {
+        ini.WriteInteger(Sect, u"TextPipePosition", TextPipePosition);
+        WriteText(ini, u"TextPipeSource", rel(TextPipeSource));
+    }
+    ini.WriteInteger(Sect, u"VideoPanelWidth", VideoPanelWidth);
+    ini.WriteInteger(Sect, u"VideoPanelHeight", VideoPanelHeight);
+    ini.WriteBool(Sect, u"ShowVideo", ShowVideo);
+    ini.WriteBool(Sect, u"ShowVO", ShowVO);
+    ini.WriteBool(Sect, u"DetachedVideo", DetachedVideo);
+    ini.WriteInteger(Sect, u"VideoWindowNormalLeft", VideoWindowNormalLeft);
+    ini.WriteInteger(Sect, u"VideoWindowNormalTop", VideoWindowNormalTop);
+    ini.WriteInteger(Sect, u"VideoWindowNormalWidth", VideoWindowNormalWidth);
+    ini.WriteInteger(Sect, u"VideoWindowNormalHeight", VideoWindowNormalHeight);
+    ini.WriteInteger(Sect, u"WAVDisplayerPositionStartMs", WAVDisplayerPositionStartMs);
+    ini.WriteInteger(Sect, u"WAVDisplayerPositionStopMs", WAVDisplayerPositionStopMs);
+    ini.WriteInteger(Sect, u"WAVDisplayerVerticalScaling", WAVDisplayerVerticalScaling);
+    ini.WriteInteger(Sect, u"FocusedTimeMs", FocusedTimeMs);
+    WriteText(ini, u"Dictionary", Dictionary);
+    WriteText(ini, u"Presets", Presets);
+}
+
+void TORVProject::ClearPaths()
+{
+    VideoSource.clear();
+    WAVFile.clear();
+    PeakFile.clear();
+    SubtitlesFile.clear();
+    SubtitlesVO.clear();
+    TextPipeSource.clear();
+}
+
+static QString SkippedKey(int i)
+{
+    return QStringLiteral("SkippedSub%1").arg(i, 3, 10, QLatin1Char('0'));
+}
+
+bool TORVProject::IsSkippedOnErrorCheck(const QString& text) const
+{
+    TIniFile ini;
+    try {
+        ini.LoadFromFile(Filename);
+    } catch (...) {
+        return false;
+    }
+    const int n = ini.ReadInteger(Sect, u"LastSkippedOnErrorCheck", 0);
+    // Key 000 is read too, so an empty text matches a missing key.
+    for (int i = 0; i <= n; ++i)
+        if (ReadText(ini, SkippedKey(i), QString()) == text)
+            return true;
+    return false;
+}
+
+void TORVProject::AddSkippedOnErrorCheck(const QString& text)
+{
+    TIniFile ini;
+    ini.LoadFromFile(Filename);
+    const int n = ini.ReadInteger(Sect, u"LastSkippedOnErrorCheck", 0);
+    for (int i = 0; i <= n; ++i)
+        if (ReadText(ini, SkippedKey(i), QString()) == text)
+            return;
+    WriteText(ini, SkippedKey(n + 1), text);
+    ini.WriteInteger(Sect, u"LastSkippedOnErrorCheck", n + 1);
+    ini.SaveToFile(Filename);
+}
+
+QString TORVProject::TextPipeFile() const
+{
+    if (Filename.isEmpty())
+        return QString();
+    const QFileInfo fi(Filename);
+    return fi.path() + u'/' + fi.completeBaseName() + QStringLiteral(".orvscript");
+}
+
+} // namespace orv

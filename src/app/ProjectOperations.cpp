@@ -1,0 +1,581 @@
+#include "app/ProjectOperations.h"
+
+#include "app/FileChecks.h"
+#include "app/MediaRenderer.h"
+#include "app/VideoInfo.h"
+#include "audio/AudioPeaks.h"
+#include "config/ConfigObject.h"
+#include "config/Folders.h"
+#include "config/IniFile.h"
+#include "formats/SubtitleFiles.h"
+#include "model/AtomicFile.h"
+#include "model/Errors.h"
+#include "model/Paths.h"
+#include "model/SubtitleListLock.h"
+#include "undo/UndoStacks.h"
+#include "waveform/WAVDisplayCore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <climits>
+
+namespace orv {
+
+TProjectOperations::TProjectOperations(TORVProject& project, TWAVDisplayCore& wave, TSubtitleFiles& files,
+                                       TAudioPeaks& peaks, TUndoStacks& stacks, IMessageSink& messages,
+                                       IAskUser& ask)
+    : FProject(project), FWave(wave), FFiles(files), FPeaks(peaks), FStacks(stacks), FMessages(messages), FAsk(ask)
+{
+}
+
+void TProjectOperations::Status(const QString& text)
+{
+    if (OnStatus)
+        OnStatus(text);
+}
+
+void TProjectOperations::Warn(const QString& text)
+{
+    FMessages.ShowMessage(TMessageKind::Warning, QStringLiteral("Warning"), text);
+}
+
+void TProjectOperations::Error(const QString& text)
+{
+    FMessages.ShowMessage(TMessageKind::Error, QStringLiteral("Error"), text);
+}
+
+void TProjectOperations::MarkModified()
+{
+    TWriteGuard guard;
+    FProject.SetDirty(true);
+}
+
+bool TProjectOperations::LoadWaveform(const QString& wavName, bool peakOnly, const QString& reported)
+{
+    if (FPeaks.LoadWAV(wavName)) {
+        FWave.SetPeakData(FPeaks.Data());
+        return true;
+    }
+    FWave.ClearPeaks();
+    Warn((peakOnly ? QStringLiteral("Can't open peak file : %1") : QStringLiteral("Can't open WAV file : %1"))
+             .arg(reported));
+    return false;
+}
+
+void TProjectOperations::LoadWaveformForMode()
+{
+    Status(QStringLiteral("Loading waveform..."));
+    TORVProject& p = FProject;
+    auto exists = [](const QString& f) { return !f.isEmpty() && QFileInfo(f).isFile(); };
+    if (p.WAVMode == 2) {
+        if (exists(p.PeakFile)) {
+            LoadWaveform(ChangeFileExt(p.PeakFile, QStringLiteral(".wav")), true, p.PeakFile);
+        } else if (exists(p.WAVFile)) {
+            p.WAVMode = 1;
+            LoadWaveform(p.WAVFile, false, p.WAVFile);
+            p.SetDirty(true);
+            Warn(QStringLiteral("Peak file %1 hasn't been found, project has been switched to \"WAV file\" mode")
+                     .arg(p.PeakFile));
+        } else {
+            Warn(QStringLiteral("Can't open peak file : %1").arg(p.PeakFile));
+        }
+    } else if (p.WAVMode == 1) {
+        const QString samePeak = ChangeFileExt(p.WAVFile, QStringLiteral(".peak"));
+        if (exists(p.WAVFile)) {
+            LoadWaveform(p.WAVFile, false, p.WAVFile);
+        } else if (exists(p.PeakFile)) {
+            p.WAVMode = 2;
+            LoadWaveform(ChangeFileExt(p.PeakFile, QStringLiteral(".wav")), true, p.PeakFile);
+            p.SetDirty(true);
+            Warn(QStringLiteral("WAV file %1 hasn't been found, project has been switched to \"Peak file only\" mode")
+                     .arg(p.WAVFile));
+        } else if (!p.WAVFile.isEmpty() && exists(samePeak)) {
+            p.WAVMode = 2;
+            p.PeakFile = samePeak;
+            LoadWaveform(p.WAVFile, true, samePeak);
+            p.SetDirty(true);
+        } else {
+            Warn(QStringLiteral("Can't open WAV file : %1").arg(p.WAVFile));
+        }
+    }
+}
+
+void TProjectOperations::LoadSubtitleFiles()
+{
+    FWave.ForgetRangeReferences();
+    if (OnListsChanging)
+        OnListsChanging();
+    Status(QStringLiteral("Loading subtitles..."));
+    FFiles.ProjectSubtitleFile = FProject.SubtitlesFile;
+    try {
+        bool utf8 = FProject.IsUTF8;
+        if (!FProject.SubtitlesFile.isEmpty() && FFiles.LoadSubtitles(FProject.SubtitlesFile, utf8))
+            FProject.IsUTF8 = utf8;
+    } catch (const TOrvError& e) {
+        Error(e.Message());
+    }
+    Status(QStringLiteral("Loading reference VO/Other..."));
+    try {
+        FWave.ClearVORanges();
+        if (!FProject.SubtitlesVO.isEmpty())
+            FFiles.LoadVO(FProject.SubtitlesVO);
+    } catch (const TOrvError& e) {
+        Error(e.Message());
+    }
+    if (OnListsChanged)
+        OnListsChanged();
+}
+
+void TProjectOperations::OpenRenderers()
+{
+    const int track = FProject.EffectiveAudioTrack();
+    TRenderer* playThrough = nullptr;
+    if (AudioRenderer) {
+        Status(QStringLiteral("Loading audio file..."));
+        bool open = !FProject.WAVFile.isEmpty() && AudioRenderer->Open(FProject.WAVFile, true, track);
+        if (!open && !FProject.VideoSource.isEmpty())
+            open = AudioRenderer->Open(FProject.VideoSource, true, track);
+        if (open)
+            playThrough = AudioRenderer;
+    }
+    if (VideoRenderer && !FProject.VideoSource.isEmpty()) {
+        Status(QStringLiteral("Loading video file..."));
+        if (VideoRenderer->Open(FProject.VideoSource, false, track)) {
+            FFiles.SetVideoSize(VideoRenderer->VideoWidth(), VideoRenderer->VideoHeight());
+            if (!playThrough)
+                playThrough = VideoRenderer;
+        } else {
+            FFiles.SetVideoSize(0, 0);
+        }
+    }
+    FWave.SetRenderer(playThrough);
+}
+
+void TProjectOperations::RefreshDisplayLength()
+{
+    if (FWave.HasData())
+        return;
+    const TRangeList& subs = FWave.Subtitles();
+    if (VideoRenderer && VideoRenderer->IsOpen())
+        FWave.SetLength(VideoRenderer->GetDuration());
+    else if (FWave.Renderer() && FWave.Renderer()->IsOpen())
+        FWave.SetLength(FWave.Renderer()->GetDuration());
+    else if (subs.Count() == 0)
+        FWave.SetLength(300000);
+    else
+        FWave.SetLength(int(std::min<int64_t>(INT_MAX, int64_t(subs.Items(subs.Count() - 1)->Stop) + 60000)));
+}
+
+bool TProjectOperations::LoadProject(const QString& fileName)
+{
+    if (!QFileInfo(fileName).isFile()) {
+        Error(QStringLiteral("The project file %1 doesn't exist.").arg(fileName));
+        return false;
+    }
+    if (!CheckUnsavedChanges())
+        return false;
+    CloseProject();
+    const QString absName = QFileInfo(fileName).absoluteFilePath();
+    {
+        TWriteGuard guard;
+        try {
+            FProject.LoadFromINIFile(absName);
+        } catch (const TOrvError& e) {
+            FProject.Filename.clear();
+            Error(e.Message());
+            return false;
+        }
+        ReadVideoInfo(FProject, FProject.VideoSource);
+        LoadWaveformForMode();
+        FWave.SetVerticalScaling(FProject.WAVDisplayerVerticalScaling);
+        LoadSubtitleFiles();
+        OpenRenderers();
+        RefreshDisplayLength();
+        if (FProject.WAVDisplayerPositionStartMs == -1 || FProject.WAVDisplayerPositionStopMs == -1)
+            FWave.ZoomRange(0, 15000);
+        else
+            FWave.ZoomRange(FProject.WAVDisplayerPositionStartMs, FProject.WAVDisplayerPositionStopMs);
+        const TRangeList& subs = FWave.Subtitles();
+        int focus = -1;
+        if (subs.Count() > 0)
+            focus = FProject.FocusedTimeMs == -1 ? 0 : subs.InsertPosition(FProject.FocusedTimeMs) - 1;
+        if (OnFocusSubtitle)
+            OnFocusSubtitle(focus);
+        if (OnApplyPreset && !FProject.Presets.isEmpty()) {
+            // Only a bare name inside the presets folder: a shared project
+            // must not load an arbitrary file into the settings.
+            const QString preset = PresetFileFromProject(PresetsPath, FProject.Presets);
+            if (!preset.isEmpty())
+                OnApplyPreset(preset);
+        }
+    }
+    if (OnProjectLoaded)
+        OnProjectLoaded();
+    if (OnRecentAdd)
+        OnRecentAdd(absName);
+    Status(QStringLiteral("Project loaded."));
+    return true;
+}
+
+void TProjectOperations::SaveProject(bool silent)
+{
+    if (FProject.Filename.isEmpty())
+        return;
+    if (IsReadOnlyFile(FProject.Filename)) {
+        if (!silent)
+            Error(QStringLiteral("The project file %1 can't be saved because it's in read only mode.")
+                      .arg(FProject.Filename));
+        return;
+    }
+    if (OnCollectWorkspace)
+        OnCollectWorkspace(FProject);
+    TIniFile ini;
+    // Keys the project does not own (skipped findings) stay in the file.
+    ini.LoadFromFile(FProject.Filename);
+    FProject.WriteSaveKeys(ini, true);
+    ini.SaveToFile(FProject.Filename);
+}
+
+void TProjectOperations::Save()
+{
+    if (!FProject.SubtitlesFile.trimmed().isEmpty()) {
+        FFiles.ProjectSubtitleFile = FProject.SubtitlesFile;
+        FFiles.EnableBackup = EnableBackup;
+        FFiles.PromoteToUtf8IfNeeded(FProject.SubtitlesFile, FProject.IsUTF8);
+        if (FFiles.SaveSubtitles(FProject.SubtitlesFile, FProject.SubtitlesFile, nullptr, false, FProject.IsUTF8,
+                                 true)) {
+            if (OnSubtitlesSaved)
+                OnSubtitlesSaved();
+            if (VideoRenderer && VideoRenderer->IsOpen() && OnOverlayReload)
+                OnOverlayReload(FProject.SubtitlesFile);
+        }
+    }
+    SaveProject(false);
+}
+
+void TProjectOperations::CloseProject()
+{
+    {
+        TWriteGuard guard;
+        FWave.StopPlaying();
+        FWave.ForgetRangeReferences();
+        if (OnListsChanging)
+            OnListsChanging();
+        FWave.ClearRanges();
+        FWave.ClearVORanges();
+        if (OnListsChanged)
+            OnListsChanged();
+        FWave.ClearPeaks();
+        FPeaks.ClearPeaks();
+        FWave.SetVerticalScaling(100);
+        FWave.SetSceneChanges({});
+        FWave.SetRenderer(nullptr);
+        FProject.ClearPaths();
+        FProject.ClearMediaInfo();
+        FProject.Filename.clear();
+        FProject.SetDirty(false);
+    }
+    if (AudioRenderer)
+        AudioRenderer->Close();
+    if (VideoRenderer)
+        VideoRenderer->Close();
+    FFiles.SetVideoSize(0, 0);
+    FStacks.Clear();
+    if (OnProjectClosed)
+        OnProjectClosed();
+}
+
+bool TProjectOperations::CheckUnsavedChanges()
+{
+    if (!FProject.IsDirty())
+        return true;
+    const TAnswer a = FAsk.Ask(
+        QStringLiteral("Warning"),
+        QStringLiteral("The subtitle file \"%1\" has changed, do you want to save it before closing ?")
+            .arg(FProject.SubtitlesFile),
+        true);
+    if (a == TAnswer::Cancel)
+        return false;
+    if (a == TAnswer::No)
+        return true;
+    try {
+        Save();
+    } catch (const TOrvError& e) {
+        Error(e.Message());
+    }
+    return !FProject.IsDirty();
+}
+
+bool TProjectOperations::NewProject(const TProjectFormValues& v)
+{
+    TORVProject fresh;
+    fresh.Filename = v.ProjectFile;
+    fresh.VideoSource = v.VideoSource;
+    fresh.WAVFile = v.WAVFile;
+    fresh.PeakFile = v.PeakFile;
+    fresh.WAVMode = v.WAVMode;
+    fresh.SubtitlesFile = v.SubtitlesFile;
+    fresh.SubtitlesVO = v.SubtitlesVO;
+    fresh.DetachedVideo = DefaultDetachedVideo;
+    fresh.ShowVideo = DefaultShowVideo;
+    fresh.ShowVO = !v.SubtitlesVO.isEmpty() && QFileInfo(v.SubtitlesVO).isFile();
+    fresh.Dictionary = CurrentDictionary;
+    fresh.SelectedAudioTrackOnExtract = v.SelectedAudioTrackOnExtract;
+    TIniFile ini;
+    fresh.WriteNewProjectKeys(ini);
+    try {
+        ini.SaveToFile(v.ProjectFile);
+    } catch (const TOrvError& e) {
+        Error(e.Message());
+        return false;
+    }
+    if (!LoadProject(v.ProjectFile))
+        return false;
+    FProject.IsUTF8 = v.SaveAsUTF8;
+    if (v.LaunchTranslate && OnTranslate)
+        OnTranslate();
+    return true;
+}
+
+void TProjectOperations::ApplyProperties(const TProjectFormValues& v)
+{
+    bool changed = false;
+    bool videoChanged = false, subsChanged = false, waveChanged = false;
+    {
+        TWriteGuard guard;
+        TORVProject& p = FProject;
+        if (v.SubtitlesFile != p.SubtitlesFile) {
+            // Cancel keeps the edits and the old file: the change is dropped.
+            if (CheckUnsavedChanges()) {
+                const QFileInfo oldInfo(p.SubtitlesFile), newInfo(v.SubtitlesFile);
+                const bool extOnly = oldInfo.path() == newInfo.path()
+                                     && oldInfo.completeBaseName() == newInfo.completeBaseName()
+                                     && oldInfo.suffix().compare(newInfo.suffix(), Qt::CaseInsensitive) != 0;
+                if (extOnly && !newInfo.exists()) {
+                    FFiles.PromoteToUtf8IfNeeded(v.SubtitlesFile, p.IsUTF8);
+                    try {
+                        FFiles.SaveSubtitles(v.SubtitlesFile, p.SubtitlesFile, nullptr, false, p.IsUTF8, false);
+                    } catch (const TOrvError& e) {
+                        Error(e.Message());
+                    }
+                }
+                p.SubtitlesFile = v.SubtitlesFile;
+                FFiles.ProjectSubtitleFile = p.SubtitlesFile;
+                FWave.ForgetRangeReferences();
+                if (OnListsChanging)
+                    OnListsChanging();
+                try {
+                    bool utf8 = p.IsUTF8;
+                    if (FFiles.LoadSubtitles(p.SubtitlesFile, utf8))
+                        p.IsUTF8 = utf8;
+                } catch (const TOrvError& e) {
+                    Error(e.Message());
+                }
+                if (OnListsChanged)
+                    OnListsChanged();
+                FStacks.Clear();
+                p.SetDirty(false);
+                changed = subsChanged = true;
+            }
+        }
+        if (v.SubtitlesVO != p.SubtitlesVO) {
+            p.SubtitlesVO = v.SubtitlesVO;
+            FWave.ForgetRangeReferences();
+            FWave.ClearVORanges();
+            try {
+                if (!p.SubtitlesVO.isEmpty())
+                    FFiles.LoadVO(p.SubtitlesVO);
+            } catch (const TOrvError& e) {
+                Error(e.Message());
+            }
+            changed = true;
+        }
+        if (v.VideoSource != p.VideoSource) {
+            p.VideoSource = v.VideoSource;
+            ReadVideoInfo(p, p.VideoSource);
+            p.VideoPanelWidth = p.VideoPanelHeight = 0;
+            changed = videoChanged = true;
+        }
+        if (v.WAVMode != p.WAVMode || v.WAVFile != p.WAVFile || v.PeakFile != p.PeakFile) {
+            p.WAVMode = v.WAVMode;
+            p.WAVFile = v.WAVFile;
+            p.PeakFile = v.PeakFile;
+            changed = waveChanged = true;
+            FPeaks.ClearPeaks();
+            FWave.ClearPeaks();
+            if (p.WAVMode == 1)
+                LoadWaveform(p.WAVFile, false, p.WAVFile);
+            else if (p.WAVMode == 2)
+                LoadWaveform(ChangeFileExt(p.PeakFile, QStringLiteral(".wav")), true, p.PeakFile);
+        }
+        if (videoChanged || waveChanged)
+            OpenRenderers();
+        RefreshDisplayLength();
+        if (v.ProjectFile != p.Filename && !v.ProjectFile.isEmpty()) {
+            p.Filename = QFileInfo(v.ProjectFile).absoluteFilePath();
+            changed = true;
+        }
+        if (v.SaveAsUTF8 != p.IsUTF8) {
+            p.IsUTF8 = v.SaveAsUTF8;
+            changed = true;
+        }
+    }
+    if (changed) {
+        try {
+            SaveProject(false);
+        } catch (const TOrvError& e) {
+            Error(e.Message());
+        }
+    }
+    if ((videoChanged || subsChanged) && VideoRenderer && VideoRenderer->IsOpen() && OnOverlayReload)
+        OnOverlayReload(FProject.SubtitlesFile);
+    if (OnProjectLoaded)
+        OnProjectLoaded();
+}
+
+void TProjectOperations::Reload(int focusedRow)
+{
+    if (!CheckUnsavedChanges())
+        return;
+    {
+        // Web workers read the list: the whole rebuild is one write.
+        TWriteGuard guard;
+        FWave.ForgetRangeReferences();
+        if (OnListsChanging)
+            OnListsChanging();
+        if (!FProject.SubtitlesVO.isEmpty() && QFileInfo(FProject.SubtitlesVO).isFile()) {
+            Status(QStringLiteral("Reloading VO reference subtitles..."));
+            try {
+                FWave.ClearVORanges();
+                FFiles.LoadVO(FProject.SubtitlesVO);
+            } catch (const TOrvError& e) {
+                Error(e.Message());
+            }
+        }
+        Status(QStringLiteral("Reloading subtitles..."));
+        try {
+            bool utf8 = FProject.IsUTF8;
+            FFiles.ProjectSubtitleFile = FProject.SubtitlesFile;
+            if (FFiles.LoadSubtitles(FProject.SubtitlesFile, utf8))
+                FProject.IsUTF8 = utf8;
+        } catch (const TOrvError& e) {
+            Error(e.Message());
+        }
+        if (OnListsChanged)
+            OnListsChanged();
+        FStacks.Clear();
+        FProject.SetDirty(false);
+    }
+    if (OnFocusSubtitle)
+        OnFocusSubtitle(std::min(focusedRow, FWave.Subtitles().Count() - 1));
+    if (OnProjectLoaded)
+        OnProjectLoaded();
+}
+
+void TProjectOperations::OpenFromCommandLine(const QStringList& args, bool loadMostRecent, const QString& mostRecent)
+{
+    if (args.size() == 1) {
+        const QString arg = QFileInfo(args.first()).absoluteFilePath();
+        const QString ext = LowerExtension(arg);
+        if (ext == u".orvprj") {
+            LoadProject(arg);
+        } else if (ext == u".srt" || ext == u".ssa" || ext == u".ass") {
+            const QString projectFile = ChangeFileExt(arg, QStringLiteral(".orvprj"));
+            if (QFileInfo(projectFile).isFile()) {
+                LoadProject(projectFile);
+                return;
+            }
+            TORVProject fresh;
+            fresh.Filename = projectFile;
+            fresh.SubtitlesFile = arg;
+            for (const char* videoExt : {".avi", ".mkv"}) {
+                const QString video = ChangeFileExt(arg, QLatin1String(videoExt));
+                if (QFileInfo(video).isFile())
+                    fresh.VideoSource = video; // the later one wins
+            }
+            const QString peak = ChangeFileExt(arg, QStringLiteral(".peak"));
+            if (QFileInfo(peak).isFile()) {
+                fresh.PeakFile = peak;
+                fresh.WAVMode = 2;
+            } else {
+                fresh.WAVMode = 0;
+            }
+            fresh.DetachedVideo = DefaultDetachedVideo;
+            fresh.ShowVideo = DefaultShowVideo;
+            TIniFile ini;
+            fresh.WriteNewProjectKeys(ini);
+            try {
+                ini.SaveToFile(projectFile);
+            } catch (const TOrvError& e) {
+                Error(e.Message());
+                return;
+            }
+            LoadProject(projectFile);
+        }
+        return;
+    }
+    if (loadMostRecent && !mostRecent.isEmpty() && QFileInfo(mostRecent).isFile())
+        LoadProject(mostRecent);
+}
+
+int TProjectOperations::BackupIntervalMs(int minutes)
+{
+    if (minutes <= 0)
+        return 0;
+    const int64_t ms = int64_t(minutes) * 60000;
+    return ms > INT_MAX ? INT_MAX : int(ms);
+}
+
+QString TProjectOperations::BackupNow()
+{
+    if (!FProject.IsDirty() || FProject.SubtitlesFile.isEmpty())
+        return QString();
+    QString folder = BackupFolder.isEmpty() ? BackupPath() : BackupFolder;
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    const QString name = folder + QFileInfo(FProject.SubtitlesFile).completeBaseName() + QStringLiteral(".bak");
+    FFiles.ProjectSubtitleFile = FProject.SubtitlesFile;
+    // Texts the code page cannot hold go to UTF-8 in the backup only; the
+    // project's own choice waits for a real Save.
+    const bool utf8 = FProject.IsUTF8 || FFiles.HasNonAnsiText();
+    if (!FFiles.SaveSubtitles(name, FProject.SubtitlesFile, nullptr, true, utf8, true))
+        return QString();
+    return name;
+}
+
+QString TProjectOperations::WorkingCopyName() const
+{
+    if (FProject.SubtitlesFile.isEmpty())
+        return QString();
+    const QFileInfo fi(FProject.SubtitlesFile);
+    const QString folder = PrivateTempFolder();
+    if (!folder.isEmpty())
+        return folder + fi.fileName();
+    return fi.absolutePath() + QStringLiteral("/~") + fi.fileName();
+}
+
+QString TProjectOperations::WriteWorkingCopy()
+{
+    const QString name = WorkingCopyName();
+    if (name.isEmpty())
+        return QString();
+    const QString ext = TSubtitleFiles::Extension(FProject.SubtitlesFile);
+    QByteArray bytes;
+    {
+        TReadGuard guard;
+        if (!FFiles.FormatSubtitles(ext, ext, DefaultTranslator(), true, bytes))
+            return QString();
+    }
+    try {
+        WriteFileAtomically(name, bytes, 0600);
+    } catch (const TOrvError& e) {
+        if (OnLog)
+            OnLog(e.Message());
+        return QString();
+    }
+    if (OnOverlayReload)
+        OnOverlayReload(name);
+    return name;
+}
+
+} // namespace orv

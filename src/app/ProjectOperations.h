@@ -1,0 +1,132 @@
+#pragma once
+// TProjectOperations: the main window's project operations without the
+// window: load, save, close, the unsaved-changes question, new project from
+// the dialog's values, project properties, reload, the command line, the
+// automatic backup and the working copy of the subtitles for the video's
+// overlay. The window owns one, lends it the objects it works on and answers
+// its hooks; tests drive it with recording doubles. UI thread.
+//
+// Loading, closing, reloading and the properties changes hold the writer
+// side of SubtitleListLock for their whole run.
+#include "app/ORVProject.h"
+#include "model/Messages.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace orv {
+
+class TAudioPeaks;
+class TMediaRenderer;
+class TSubtitleFiles;
+class TUndoStacks;
+class TWAVDisplayCore;
+
+enum class TAnswer { Yes, No, Cancel };
+
+// Questions to the user ("Please confirme :", "Warning"): a real box in the
+// window, scripted answers in tests.
+class IAskUser {
+public:
+    virtual ~IAskUser() = default;
+    virtual TAnswer Ask(const QString& title, const QString& text, bool withCancel) = 0;
+};
+
+// What the project dialog hands back.
+struct TProjectFormValues {
+    QString VideoSource, WAVFile, PeakFile, SubtitlesFile, SubtitlesVO, ProjectFile;
+    int WAVMode = 0;
+    bool SaveAsUTF8 = false;
+    bool LaunchTranslate = false;
+    int SelectedAudioTrackOnExtract = 1;
+};
+
+class TProjectOperations {
+public:
+    TProjectOperations(TORVProject& project, TWAVDisplayCore& wave, TSubtitleFiles& files, TAudioPeaks& peaks,
+                       TUndoStacks& stacks, IMessageSink& messages, IAskUser& ask);
+
+    // Optional renderers (null: none).
+    TMediaRenderer* AudioRenderer = nullptr;
+    TMediaRenderer* VideoRenderer = nullptr;
+
+    // Settings the window copies from the configuration.
+    bool EnableBackup = false;
+    QString PresetsPath;
+    QString BackupFolder; // empty: TFolders' backup folder, created on use
+
+    // The window's video state, written into new project files.
+    bool DefaultDetachedVideo = false;
+    bool DefaultShowVideo = false;
+    QString CurrentDictionary;
+
+    // Hooks; unset ones are skipped.
+    std::function<void(const QString&)> OnStatus;          // a 4000 ms status message
+    std::function<void(const QString&)> OnLog;             // a line for the log window
+    std::function<void()> OnListsChanging;                 // before the lists are replaced (under the lock)
+    std::function<void()> OnListsChanged;                  // after (under the lock)
+    std::function<void(int index)> OnFocusSubtitle;        // after a load: focus this row (-1: none)
+    std::function<void()> OnProjectLoaded;                 // after the lock: caption, states, redraw
+    std::function<void()> OnProjectClosed;                 // caption, editors, states
+    std::function<void(const QString&)> OnRecentAdd;       // the recent-projects list
+    std::function<void(const QString&)> OnApplyPreset;     // a preset file inside the presets folder
+    std::function<void(TORVProject&)> OnCollectWorkspace;  // fill the view and panel state before a save
+    std::function<void()> OnSubtitlesSaved;                // restart the backup timer
+    std::function<void()> OnTranslate;                     // "Select translate mode on creation"
+    std::function<void(const QString&)> OnOverlayReload;   // the working copy was written
+
+    bool HasProject() const { return !FProject.Filename.isEmpty(); }
+
+    bool LoadProject(const QString& fileName);
+    // Does nothing without a project file. Read-only: the error box unless
+    // silent, nothing written.
+    void SaveProject(bool silent);
+    // "Save": the subtitles (with the UTF-8 promotion), then the project.
+    void Save();
+    void CloseProject();
+    // True when it is safe to discard the current subtitles.
+    bool CheckUnsavedChanges();
+    // SetDirty(true) under the writer lock.
+    void MarkModified();
+    // Writes the new project file and loads it (after the dialog's OK).
+    bool NewProject(const TProjectFormValues& values);
+    // The properties dialog's OK: acts on each difference.
+    void ApplyProperties(const TProjectFormValues& values);
+    // "Reload": subtitles and VO again from disk, undo stacks cleared.
+    void Reload(int focusedRow);
+    // The start-up argument(s); loadMostRecent with the recent project.
+    void OpenFromCommandLine(const QStringList& args, bool loadMostRecent, const QString& mostRecent);
+
+    // The automatic backup (timer tick). Returns the file written, or empty.
+    QString BackupNow();
+    // Minutes to a timer interval: 64-bit product clamped to INT_MAX; 0 = off.
+    static int BackupIntervalMs(int minutes);
+
+    // The subtitles as the overlay shows them, in a private per-user folder
+    // (or "~" + name next to the subtitle file when there is none). Returns
+    // the file written, empty when none was.
+    QString WriteWorkingCopy();
+    // Where WriteWorkingCopy writes.
+    QString WorkingCopyName() const;
+
+private:
+    void Status(const QString& text);
+    void Warn(const QString& text);
+    void Error(const QString& text);
+    bool LoadWaveform(const QString& wavName, bool peakOnly, const QString& reported);
+    void LoadWaveformForMode();
+    void LoadSubtitleFiles();
+    void OpenRenderers();
+    void RefreshDisplayLength();
+
+    TORVProject& FProject;
+    TWAVDisplayCore& FWave;
+    TSubtitleFiles& FFiles;
+    TAudioPeaks& FPeaks;
+    TUndoStacks& FStacks;
+    IMessageSink& FMessages;
+    IAskUser& FAsk;
+};
+
+} // namespace orv

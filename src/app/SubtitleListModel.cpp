@@ -1,0 +1,165 @@
+#include "app/SubtitleListModel.h"
+
+#include "model/TextUtils.h"
+#include "model/TimeFormat.h"
+
+#include <QItemSelectionModel>
+#include <algorithm>
+#include <unordered_map>
+
+namespace orv {
+
+TSubtitleListModel::TSubtitleListModel(TRangeList& subtitles, TRangeList& vo, QObject* parent)
+    : QAbstractTableModel(parent), FSubtitles(subtitles), FVO(vo)
+{
+}
+
+int TSubtitleListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : FSubtitles.Count();
+}
+
+int TSubtitleListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : colCount;
+}
+
+QString TSubtitleListModel::ColumnCaption(int column)
+{
+    static const char* const captions[] = {"#", "Start", "Stop", "Style", "Text", "VO/Other"};
+    return column >= 0 && column < colCount ? QString::fromLatin1(captions[column]) : QString();
+}
+
+int TSubtitleListModel::ColumnDefaultWidth(int column)
+{
+    static const int widths[] = {50, 100, 100, 100, 500, 500};
+    return column >= 0 && column < colCount ? widths[column] : 100;
+}
+
+int TSubtitleListModel::ColumnMinimumWidth(int column)
+{
+    static const int widths[] = {25, 50, 50, 60, 100, 100};
+    return column >= 0 && column < colCount ? widths[column] : 25;
+}
+
+QVariant TSubtitleListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return ColumnCaption(section);
+    return QVariant();
+}
+
+QVariant TSubtitleListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= FSubtitles.Count() || role != Qt::DisplayRole)
+        return QVariant();
+    const TSubtitleRange* sub = FSubtitles.Subtitle(index.row());
+    switch (index.column()) {
+    case colIndex: return QString::number(index.row() + 1);
+    case colStart: return TimeMsToString(sub->Start);
+    case colStop: return TimeMsToString(sub->Stop);
+    case colStyle: return sub->Style;
+    case colText: return CrLfToPipe(sub->Text);
+    case colVO: return VOColumnText(index.row());
+    default: return QVariant();
+    }
+}
+
+QString TSubtitleListModel::VOColumnText(int row) const
+{
+    if (FVO.Count() == 0 || row < 0 || row >= FSubtitles.Count())
+        return QString();
+    const TRange* sub = FSubtitles.Items(row);
+    // The VO list is sorted by start: binary searches bound the main span.
+    const auto begin = FVO.begin(), end = FVO.end();
+    auto last = std::upper_bound(begin, end, sub->Stop, [](int t, const auto& r) { return t < r->Start; });
+    QStringList texts;
+    for (auto it = begin; it != last; ++it)
+        if ((*it)->Stop >= sub->Start)
+            texts.append(CrLfToPipe(PipeToSpace(static_cast<const TSubtitleRange*>(it->get())->Text)));
+    return TextToOneLine(texts.join(u'|'));
+}
+
+void TSubtitleListModel::BeginListChange()
+{
+    if (FDepth++ > 0)
+        return;
+    FSavedSelection.clear();
+    FSavedCurrent = nullptr;
+    if (FSelection) {
+        for (const QModelIndex& i : FSelection->selectedRows())
+            if (i.row() < FSubtitles.Count())
+                FSavedSelection.push_back(FSubtitles.Items(i.row()));
+        const QModelIndex cur = FSelection->currentIndex();
+        if (cur.isValid() && cur.row() < FSubtitles.Count())
+            FSavedCurrent = FSubtitles.Items(cur.row());
+    }
+    beginResetModel();
+}
+
+void TSubtitleListModel::EndListChange()
+{
+    if (FDepth == 0 || --FDepth > 0)
+        return;
+    endResetModel();
+    if (!FSelection)
+        return;
+    std::unordered_map<const TRange*, int> rowOf;
+    rowOf.reserve(size_t(FSubtitles.Count()));
+    for (int i = 0; i < FSubtitles.Count(); ++i)
+        rowOf.emplace(FSubtitles.Items(i), i);
+    QItemSelection selection;
+    for (const TRange* r : FSavedSelection) {
+        const auto it = rowOf.find(r);
+        if (it != rowOf.end())
+            selection.select(index(it->second, 0), index(it->second, colCount - 1));
+    }
+    FSelection->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (FSavedCurrent) {
+        const auto it = rowOf.find(FSavedCurrent);
+        if (it != rowOf.end())
+            FSelection->setCurrentIndex(index(it->second, 0), QItemSelectionModel::NoUpdate);
+    }
+    FSavedSelection.clear();
+    FSavedCurrent = nullptr;
+}
+
+void TSubtitleListModel::Forget(const TRange* range)
+{
+    FSavedSelection.erase(std::remove(FSavedSelection.begin(), FSavedSelection.end(), range), FSavedSelection.end());
+    if (FSavedCurrent == range)
+        FSavedCurrent = nullptr;
+}
+
+void TSubtitleListModel::RowChanged(int row)
+{
+    if (row >= 0 && row < FSubtitles.Count())
+        Q_EMIT dataChanged(index(row, 0), index(row, colCount - 1));
+}
+
+void TSubtitleListModel::ListReplaced()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+std::vector<int> TSubtitleListModel::SelectedRows() const
+{
+    std::vector<int> rows;
+    if (!FSelection)
+        return rows;
+    for (const QModelIndex& i : FSelection->selectedRows())
+        rows.push_back(i.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int TSubtitleListModel::FocusedRow() const
+{
+    if (!FSelection)
+        return -1;
+    const QModelIndex cur = FSelection->currentIndex();
+    return cur.isValid() && cur.row() < FSubtitles.Count() ? cur.row() : -1;
+}
+
+} // namespace orv

@@ -1,0 +1,64 @@
+#pragma once
+// TSubtitleListModel: the subtitle list view's model, reading the subtitle
+// TRangeList directly: row i is list index i. Around every change of the
+// list's order or length the owner calls BeginListChange / EndListChange;
+// the model resets and puts the selection and the current row back on the
+// same subtitles (by identity, never by row number). UI thread.
+#include "model/RangeList.h"
+
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <vector>
+
+class QItemSelectionModel;
+
+namespace orv {
+
+class TSubtitleListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum TColumn { colIndex = 0, colStart, colStop, colStyle, colText, colVO, colCount };
+
+    // subtitles: the waveform's list; vo: its reference list (for the VO column).
+    TSubtitleListModel(TRangeList& subtitles, TRangeList& vo, QObject* parent = nullptr);
+
+    // The view's selection model, restored after list changes.
+    void SetSelectionModel(QItemSelectionModel* selection) { FSelection = selection; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    static QString ColumnCaption(int column);
+    static int ColumnDefaultWidth(int column);
+    static int ColumnMinimumWidth(int column);
+
+    // Nested calls count: only the outermost pair resets.
+    void BeginListChange();
+    void EndListChange();
+    // The subtitle is about to be freed inside a list change.
+    void Forget(const TRange* range);
+    // Times or text of one row changed in place.
+    void RowChanged(int row);
+    // The whole list was replaced (a load): no selection to keep.
+    void ListReplaced();
+
+    // Selected rows in list order and the focused (current) row, -1 when none.
+    std::vector<int> SelectedRows() const;
+    int FocusedRow() const;
+
+    // The VO context shown in the list column (one line, with the context
+    // markers).
+    QString VOColumnText(int row) const;
+
+private:
+    TRangeList& FSubtitles;
+    TRangeList& FVO;
+    QItemSelectionModel* FSelection = nullptr;
+    int FDepth = 0;
+    std::vector<const TRange*> FSavedSelection;
+    const TRange* FSavedCurrent = nullptr;
+};
+
+} // namespace orv
