@@ -477,6 +477,16 @@ void TVOEditor::LookUpSelection()
     }
 }
 
+bool TVOEditor::event(QEvent* e)
+{
+    // Undo and Redo are the window's here too.
+    if (e->type() == QEvent::ShortcutOverride && IsUndoRedoKey(static_cast<QKeyEvent*>(e))) {
+        e->ignore();
+        return true;
+    }
+    return QTextEdit::event(e);
+}
+
 void TVOEditor::mouseReleaseEvent(QMouseEvent* e)
 {
     QTextEdit::mouseReleaseEvent(e);

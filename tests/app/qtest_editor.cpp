@@ -390,7 +390,10 @@ private Q_SLOTS:
         W->VO->CopyToSubtitle();
         QCOMPARE(W->TextOf(0), QStringLiteral("run away\r\nnow"));
         QCOMPARE(W->Stacks.UndoCount(), 1);
-        Press(Qt::Key_Z, Qt::ControlModifier);
+        // Ctrl+Z in the reference editor is the window's Undo as well.
+        W->VO->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(W->VO->hasFocus(), 5000);
+        QTest::keyClick(W->VO, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(W->TextOf(0), QStringLiteral("Hello"));
         // No subtitle shown: nothing to copy into.
         W->Focus(-1);
