@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace orv::cli {
@@ -60,6 +61,11 @@ static void PrintHelp(QTextStream& s)
 int main(int argc, char** argv)
 {
     using namespace orv::cli;
+    // A run reads, converts and writes large buffers once each. Kept in the
+    // heap instead of fresh mappings, freed buffers are reused and the run
+    // spares a page fault per page touched, which costs more than the work.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20); // the largest glibc takes
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
     QCoreApplication app(argc, argv);
     // Numbers in files are locale-free whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
