@@ -52,10 +52,13 @@ int TRangeList::Append(std::unique_ptr<TRange> range)
 
 void TRangeList::Sort()
 {
-    std::sort(FItems.begin(), FItems.end(),
-              [](const std::unique_ptr<TRange>& a, const std::unique_ptr<TRange>& b) {
-                  return CompareRanges(*a, *b) < 0;
-              });
+    const auto before = [](const std::unique_ptr<TRange>& a, const std::unique_ptr<TRange>& b) {
+        return CompareRanges(*a, *b) < 0;
+    };
+    // Files and drags leave the list in order, or nearly: one linear pass
+    // spares the full sort then.
+    if (!std::is_sorted(FItems.begin(), FItems.end(), before))
+        std::sort(FItems.begin(), FItems.end(), before);
 }
 
 void TRangeList::Delete(int index)
