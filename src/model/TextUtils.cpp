@@ -76,8 +76,13 @@ void ScanTags(QStringView text, F&& piece)
 QString ReplaceAll(QStringView text, const char16_t* const (*pairs)[2], int count)
 {
     QString out = text.toString();
-    for (int k = 0; k < count; ++k)
-        out.replace(QString::fromUtf16(pairs[k][0]), QString::fromUtf16(pairs[k][1]));
+    for (int k = 0; k < count; ++k) {
+        const QStringView from(pairs[k][0]);
+        // Most texts hold no tag at all: look before building anything.
+        if (out.indexOf(from) < 0)
+            continue;
+        out.replace(from.toString(), QString::fromUtf16(pairs[k][1]));
+    }
     return out;
 }
 
