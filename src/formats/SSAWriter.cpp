@@ -25,15 +25,18 @@ QString TextToSsaField(QStringView text)
     QString s;
     s.reserve(text.size() + 8);
     const qsizetype n = text.size();
+    qsizetype run = 0; // start of the text since the last break
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = text[i].unicode();
-        if (IsLineBreak(c)) {
-            s += u"\\N";
-            if (c == u'\r' && i + 1 < n && text[i + 1].unicode() == u'\n')
-                ++i;
-        } else
-            s += QChar(c);
+        if (!IsLineBreak(c))
+            continue;
+        s += text.sliced(run, i - run);
+        s += u"\\N";
+        if (c == u'\r' && i + 1 < n && text[i + 1].unicode() == u'\n')
+            ++i;
+        run = i + 1;
     }
+    s += text.sliced(run);
     return s;
 }
 
