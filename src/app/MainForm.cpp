@@ -1,0 +1,928 @@
+#include "app/MainForm.h"
+
+#include "app/CommandStates.h"
+#include "app/EditCommands.h"
+#include "app/FileChecks.h"
+#include "app/LogForm.h"
+#include "app/ProjectForm.h"
+#include "app/StatusLine.h"
+#include "app/SubtitleListModel.h"
+#include "config/Folders.h"
+#include "config/IniFile.h"
+#include "model/Errors.h"
+#include "model/FileVersion.h"
+#include "model/SubtitleListLock.h"
+#include "model/TimeFormat.h"
+#include "waveform/CursorManager.h"
+#include "waveform/WAVDisplayer.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTextEdit>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <climits>
+
+namespace orv {
+
+static const QString Caption = QStringLiteral("Orvelle Zaren");
+
+TMainForm::TMainForm(const QString& iniFile, QWidget* parent)
+    : QMainWindow(parent), FIniFile(iniFile.isEmpty() ? GetIniFilename() : iniFile)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(Caption);
+    FLog = new TLogForm(this);
+    FLog->hide();
+
+    FSplitter = new QSplitter(Qt::Vertical, this);
+    FWave = new TWAVDisplayer(FSplitter);
+    FWave->setMinimumHeight(125);
+    FWave->setEnabled(false);
+    FFiles = std::make_unique<TSubtitleFiles>(FWave->Core().Subtitles(), FWave->Core().VOList(), FFactory, *this);
+    FModel = new TSubtitleListModel(FWave->Core().Subtitles(), FWave->Core().VOList(), this);
+    vtvSubsList = new QTableView(FSplitter);
+    vtvSubsList->setModel(FModel);
+    FModel->SetSelectionModel(vtvSubsList->selectionModel());
+    vtvSubsList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    vtvSubsList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    vtvSubsList->verticalHeader()->hide();
+    vtvSubsList->verticalHeader()->setDefaultSectionSize(18);
+    vtvSubsList->setMinimumWidth(600);
+    vtvSubsList->setMinimumHeight(125);
+    vtvSubsList->setFont(QFont(QStringLiteral("Arial")));
+    QHeaderView* header = vtvSubsList->horizontalHeader();
+    header->setSectionsMovable(true);
+    header->setMinimumSectionSize(25);
+    for (int c = 0; c < TSubtitleListModel::colCount; ++c)
+        header->resizeSection(c, TSubtitleListModel::ColumnDefaultWidth(c));
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(TSubtitleListModel::colText, QHeaderView::Stretch);
+    vtvSubsList->setColumnHidden(TSubtitleListModel::colStyle, true);
+    vtvSubsList->setColumnHidden(TSubtitleListModel::colVO, true);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    FHeaderMenu = new QMenu(this);
+    for (int c = 0; c < TSubtitleListModel::colCount; ++c) {
+        QAction* a = FHeaderMenu->addAction(TSubtitleListModel::ColumnCaption(c));
+        a->setCheckable(true);
+        connect(a, &QAction::toggled, this, [this, c](bool on) { vtvSubsList->setColumnHidden(c, !on); });
+    }
+    connect(header, &QHeaderView::customContextMenuRequested, this, [this, header](const QPoint& pos) {
+        const auto actions = FHeaderMenu->actions();
+        for (int c = 0; c < actions.size(); ++c)
+            actions[c]->setChecked(!vtvSubsList->isColumnHidden(c));
+        FHeaderMenu->exec(header->mapToGlobal(pos));
+    });
+    connect(header, &QHeaderView::sectionResized, this, [header](int logical, int, int size) {
+        const int min = TSubtitleListModel::ColumnMinimumWidth(logical);
+        if (size < min && header->sectionResizeMode(logical) != QHeaderView::Stretch)
+            header->resizeSection(logical, min);
+    });
+
+    // The editor's place; the text editor of the program replaces this box.
+    MemoSubtitleText = new QTextEdit(FSplitter);
+    MemoSubtitleText->setObjectName(QStringLiteral("MemoSubtitleText"));
+    MemoSubtitleText->setAcceptRichText(false);
+    MemoSubtitleText->setLineWrapMode(QTextEdit::NoWrap);
+    MemoSubtitleText->setMinimumHeight(40);
+    QFont editorFont(QStringLiteral("Arial"), 10);
+    editorFont.setBold(true);
+    MemoSubtitleText->setFont(editorFont);
+    for (int i = 0; i < 3; ++i)
+        FSplitter->setCollapsible(i, false);
+    FSplitter->setSizes({220, 300, 80});
+    setCentralWidget(FSplitter);
+
+    FStatusPanel1 = new QLabel(this);
+    FStatusPanel2 = new QLabel(this);
+    FStatusPanel1->setMinimumWidth(320);
+    statusBar()->addWidget(FStatusPanel1);
+    statusBar()->addWidget(FStatusPanel2, 1);
+    FStatusTimer.setSingleShot(true);
+    connect(&FStatusTimer, &QTimer::timeout, this, [this] {
+        FStatusMessage.clear();
+        FStatusPanel2->setText(StatusText());
+    });
+    connect(&FBackupTimer, &QTimer::timeout, this, [this] {
+        RunCommand([this] {
+            if (!FProject.IsDirty())
+                return;
+            FOps->BackupFolder = BackupPath();
+            FOps->BackupNow();
+        });
+    });
+    // The overlay's copy is written once typing pauses, not per keystroke.
+    FWorkingCopyTimer.setSingleShot(true);
+    FWorkingCopyTimer.setInterval(200);
+    connect(&FWorkingCopyTimer, &QTimer::timeout, this, [this] {
+        if (FVideoRenderer.IsOpen())
+            FOps->WriteWorkingCopy();
+    });
+    FRendererPoll.setInterval(20);
+    connect(&FRendererPoll, &QTimer::timeout, this, [this] {
+        FAudioRenderer.Poll();
+        FVideoRenderer.Poll();
+    });
+    FRendererPoll.start();
+
+    FOps = std::make_unique<TProjectOperations>(FProject, FWave->Core(), *FFiles, FPeaks, FStacks, *this, *this);
+    FOps->AudioRenderer = &FAudioRenderer;
+    FOps->VideoRenderer = &FVideoRenderer;
+    FOps->PresetsPath = PresetsPath();
+    FOps->OnStatus = [this](const QString& t) { ShowStatusMessage(t); };
+    FOps->OnLog = [this](const QString& t) { FLog->LogQuiet(t); };
+    FOps->OnListsChanging = [this] { FModel->BeginListChange(); };
+    FOps->OnListsChanged = [this] { FModel->EndListChange(); };
+    FOps->OnFocusSubtitle = [this](int row) {
+        if (row >= 0)
+            SelectRow(row, false);
+    };
+    FOps->OnProjectLoaded = [this] {
+        FWave->setEnabled(true);
+        const bool ssa = LowerExtension(FProject.SubtitlesFile) != u".srt";
+        vtvSubsList->setColumnHidden(TSubtitleListModel::colStyle, !ssa);
+        UpdateCaption();
+        UpdateCommandStates();
+        FWave->update();
+    };
+    FOps->OnProjectClosed = [this] {
+        FWave->setEnabled(false);
+        FEditorFilling = true;
+        MemoSubtitleText->clear();
+        FEditorFilling = false;
+        FStatusPanel1->clear();
+        UpdateCaption();
+        UpdateCommandStates();
+    };
+    FOps->OnRecentAdd = [this](const QString& f) {
+        FRecent.Add(f);
+        RebuildRecentMenu();
+    };
+    FOps->OnApplyPreset = [this](const QString& f) { FConfig.LoadPreset(f); };
+    FOps->OnCollectWorkspace = [this](TORVProject& p) {
+        const TWAVDisplayCore& core = FWave->Core();
+        p.WAVDisplayerPositionStartMs = core.Position();
+        p.WAVDisplayerPositionStopMs = core.Position() + core.PageSize();
+        p.WAVDisplayerVerticalScaling = core.VerticalScaling();
+        const int focused = FModel->FocusedRow();
+        p.FocusedTimeMs = focused >= 0 ? Subtitles().Items(focused)->MiddleTime() : -1;
+    };
+    FOps->OnSubtitlesSaved = [this] { RestartBackupTimer(); };
+    FFiles->OnSaved = [this] { FProject.SetDirty(false); };
+    FFiles->OnDirty = [this] { MarkModified(); };
+    FFiles->OnListReplaced = [] {};
+    FProject.OnDirtyChange = [this](TORVProject*) {
+        UpdateCaption();
+        UpdateCommandStates();
+    };
+    FProject.OnDirtySet = [this](TORVProject*) { FWorkingCopyTimer.start(); };
+    FStacks.OnChanged = [this] { UpdateCommandStates(); };
+
+    CreateActions();
+    CreateMenus();
+    ConnectWaveform();
+
+    connect(vtvSubsList->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { FocusChanged(); });
+    connect(vtvSubsList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { UpdateCommandStates(); });
+    connect(vtvSubsList, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
+        if (i.row() < Subtitles().Count())
+            FWave->Core().SelectRange(Subtitles().Items(i.row()), true);
+    });
+    connect(MemoSubtitleText, &QTextEdit::textChanged, this, [this] {
+        if (FEditorFilling)
+            return;
+        const int row = FModel->FocusedRow();
+        if (row < 0)
+            return;
+        {
+            TWriteGuard guard;
+            Subtitles().Subtitle(row)->Text = MemoSubtitleText->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
+            FProject.SetDirty(true);
+        }
+        FModel->RowChanged(row);
+        FWave->Core().UpdateView(uvRanges);
+        UpdateStatusLine();
+    });
+    connect(MemoSubtitleText, &QTextEdit::cursorPositionChanged, this, [this] { UpdateStatusLine(); });
+    qApp->installEventFilter(this);
+    UpdateCommandStates();
+}
+
+TMainForm::~TMainForm()
+{
+    qApp->removeEventFilter(this);
+    // Reverse order of creation: nothing plays, no timer fires into freed parts.
+    FRendererPoll.stop();
+    FBackupTimer.stop();
+    FWorkingCopyTimer.stop();
+    FWave->Core().StopPlaying();
+    FWave->Core().SetRenderer(nullptr);
+    FAudioRenderer.Close();
+    FVideoRenderer.Close();
+    FStacks.Clear();
+}
+
+void TMainForm::RunCommand(const std::function<void()>& command)
+{
+    // Nothing may throw into the event loop.
+    try {
+        command();
+    } catch (const TOrvError& e) {
+        ShowMessage(TMessageKind::Error, QStringLiteral("Error"), e.Message());
+    } catch (const std::exception& e) {
+        ShowMessage(TMessageKind::Error, QStringLiteral("Error"), QString::fromLocal8Bit(e.what()));
+    }
+}
+
+int TMainForm::CursorTime() const
+{
+    return FWave->Core().CursorPos();
+}
+
+void TMainForm::CreateActions()
+{
+    struct TDef {
+        const char* Name;
+        const char* Caption;
+        std::function<void()> Run;
+    };
+    auto core = [this]() -> TWAVDisplayCore& { return FWave->Core(); };
+    const std::vector<TDef> defs = {
+        {"ActionNewProject", "New project", [this] { ActionNewProjectExecute(); }},
+        {"ActionOpenProject", "Open Project", [this] { ActionOpenProjectExecute(); }},
+        {"ActionSave", "Save", [this] { FOps->Save(); }},
+        {"ActionProjectProperties", "Project Properties", [this] { ActionProjectPropertiesExecute(); }},
+        {"ActionClose", "Close", [this] { if (FOps->CheckUnsavedChanges()) FOps->CloseProject(); }},
+        {"ActionReload", "Reload", [this] { FOps->Reload(FModel->FocusedRow()); }},
+        {"ActionOpenProjectFolder", "Open Project Folder",
+         [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(FProject.Filename).absolutePath())); }},
+        {"ActionExit", "Exit", [this] { close(); }},
+        {"ActionUndo", "Undo", [this] { FStacks.Undo(); }},
+        {"ActionRedo", "Redo", [this] { FStacks.Redo(); }},
+        {"ActionAddSubtitle", "Add subtitle",
+         [this, core] {
+             const TRange& s = core().Selection();
+             if (AddSubtitleCommand(*this, FStacks, s.Start, s.Stop, FConfig.CustomText) && MemoSubtitleText->isEnabled())
+                 MemoSubtitleText->setFocus();
+         }},
+        {"ActionDelete", "Delete", [this] { DeleteSubtitlesCommand(*this, FStacks, FModel->SelectedRows()); }},
+        {"ActionDeleteSubtitle", "Delete subtitle", [this] { DeleteSubtitleAtCursorCommand(*this, FStacks, CursorTime()); }},
+        {"ActionSplitAtCursor", "Split at cursor",
+         [this] { SplitAtCursorCommand(*this, FStacks, CursorTime(), FConfig.SpaceKeyBlankBetweenSubtitles); }},
+        {"ActionMerge", "Merge", [this] { ActionMerge(int(TMergeCommand::Merge)); }},
+        {"ActionMergeWithPrevious", "Merge with previous", [this] { ActionMerge(int(TMergeCommand::MergeWithPrevious)); }},
+        {"ActionMergeWithNext", "Merge with next", [this] { ActionMerge(int(TMergeCommand::MergeWithNext)); }},
+        {"ActionMergeDialog", "Merge dialog", [this] { ActionMerge(int(TMergeCommand::MergeDialog)); }},
+        {"ActionMergeOnOneLine", "Merge on 1 line", [this] { ActionMerge(int(TMergeCommand::MergeOnOneLine)); }},
+        {"ActionSetSubtitleTime", "Set subtitle time",
+         [this, core] {
+             const TRange& s = core().Selection();
+             SetSubtitleTimeCommand(*this, FStacks, FModel->FocusedRow(), s.Start, s.Stop);
+         }},
+        {"ActionShiftStartPlus100", "Shift start time by +100ms", [this] { ShiftCommand(*this, FStacks, FModel->FocusedRow(), 100, true); }},
+        {"ActionShiftStartMinus100", "Shift start time by -100ms", [this] { ShiftCommand(*this, FStacks, FModel->FocusedRow(), -100, true); }},
+        {"ActionShiftStopPlus100", "Shift stop time by +100ms", [this] { ShiftCommand(*this, FStacks, FModel->FocusedRow(), 100, false); }},
+        {"ActionShiftStopMinus100", "Shift stop time by -100ms", [this] { ShiftCommand(*this, FStacks, FModel->FocusedRow(), -100, false); }},
+        {"ActionShiftStartPlus10", "Shift start time by +10ms", [this] { ShiftCommand(*this, FStacks, FModel->FocusedRow(), 10, true); }},
+        {"ActionShiftStartMinus10", "Shift start time by -10ms", [this] { ShiftCommand(*this, FStacks, FModel->FocusedRow(), -10, true); }},
+        {"ActionShiftStopPlus10", "Shift stop time by +10ms", [this] { ShiftCommand(*this, FStacks, FModel->FocusedRow(), 10, false); }},
+        {"ActionShiftStopMinus10", "Shift stop time by -10ms", [this] { ShiftCommand(*this, FStacks, FModel->FocusedRow(), -10, false); }},
+        {"ActionSelectNextSub", "Select next sub",
+         [this] {
+             const int r = FModel->FocusedRow();
+             OpenSubtitle(r < 0 ? 0 : std::min(r + 1, Subtitles().Count() - 1));
+         }},
+        {"ActionSelectPreviousSub", "Select previous sub",
+         [this] {
+             const int r = FModel->FocusedRow();
+             OpenSubtitle(r <= 0 ? 0 : r - 1);
+         }},
+        {"ActionSetEditorFocus", "Set editor focus", [this] { MemoSubtitleText->setFocus(); }},
+        {"ActionSetEditorFocusAndSelect", "Set editor focus and select",
+         [this] {
+             MemoSubtitleText->setFocus();
+             MemoSubtitleText->selectAll();
+         }},
+        {"ActionClearSelection", "Clear selection", [core] { core().ClearSelection(); }},
+        {"ActionPlay", "Play",
+         [core] {
+             const TRange& s = core().Selection();
+             if (s.Stop > s.Start)
+                 core().PlayRange(s.Start, s.Stop);
+             else
+                 core().PlayRange(core().CursorPos(), core().Length());
+         }},
+        {"ActionStop", "Stop", [core] { core().StopPlaying(); }},
+        {"ActionLoop", "Loop",
+         [core] {
+             const TRange& s = core().Selection();
+             if (s.Stop > s.Start)
+                 core().PlayRange(s.Start, s.Stop, true);
+         }},
+        {"ActionPause", "Pause", [core] { core().TogglePause(); }},
+        {"ActionPlayToEnd", "Play to end", [core] { core().PlayRange(core().CursorPos(), core().Length()); }},
+        {"ActionNextSub", "Next subtitle", [this] { FActions.value("ActionSelectNextSub")->trigger(); }},
+        {"ActionPreviousSub", "Previous subtitle", [this] { FActions.value("ActionSelectPreviousSub")->trigger(); }},
+        {"ActionToggleTimingMode", "Toggle timing mode",
+         [this] {
+             FTimingMode = !FTimingMode;
+             ApplyShortcuts();
+             UpdateCommandStates();
+             ShowStatusMessage(FTimingMode ? QStringLiteral("Timing") : QStringLiteral("Normal"));
+         }},
+        {"ActionZoomIn", "Zoom in", [core] { core().ZoomIn(); }},
+        {"ActionZoomOut", "Zoom out", [core] { core().ZoomOut(); }},
+        {"ActionZoomSelection", "Zoom selection",
+         [core] {
+             const TRange& s = core().Selection();
+             if (s.Stop > s.Start)
+                 core().ZoomRange(s.Start, s.Stop);
+         }},
+        {"ActionZoomAll", "Zoom all", [core] { core().ZoomAll(); }},
+        {"ActionToggleVO", "Show/Hide Reference VO",
+         [this] {
+             FProject.ShowVO = !FProject.ShowVO;
+             const bool shown = FProject.ShowVO && FWave->Core().VOList().Count() > 0;
+             FWave->Core().ShowVOList(shown);
+             vtvSubsList->setColumnHidden(TSubtitleListModel::colVO, !shown);
+             FOps->SaveProject(true);
+         }},
+        {"ActionShowLog", "Show log", [this] { FLog->show(); }},
+        {"ActionHelpIndex", "Index",
+         [] { QDesktopServices::openUrl(QUrl::fromLocalFile(ApplicationPath() + QStringLiteral("help/index.html"))); }},
+        {"ActionAbout", "About",
+         [this] {
+             QMessageBox::about(this, QStringLiteral("About"),
+                                QStringLiteral("Orvelle %1").arg(TFileVersion::Program().VersionString()));
+         }},
+    };
+    for (const TDef& d : defs) {
+        auto* a = new QAction(QString::fromLatin1(d.Caption), this);
+        a->setObjectName(QString::fromLatin1(d.Name));
+        // Window-wide, so the shortcut works from the list and the waveform.
+        a->setShortcutContext(Qt::WindowShortcut);
+        const auto run = d.Run;
+        connect(a, &QAction::triggered, this, [this, run] { RunCommand(run); });
+        addAction(a);
+        FActions.insert(QString::fromLatin1(d.Name), a);
+    }
+    std::vector<TConfigurableCommand> commands = DesignedCommands();
+    for (TConfigurableCommand& c : commands)
+        c.Action = FActions.value(c.Name);
+    FConfig.BuildHotkeyLists(commands);
+    ApplyShortcuts();
+}
+
+void TMainForm::ApplyShortcuts()
+{
+    for (const THotkeyListItemData& h : FConfig.HotkeyList) {
+        auto* a = qobject_cast<QAction*>(h.Action);
+        if (!a)
+            continue;
+        const int key = ShortCutToQtKey(FTimingMode ? h.TimingShortCut : h.NormalShortCut);
+        a->setShortcut(key ? QKeySequence(QKeyCombination::fromCombined(key)) : QKeySequence());
+    }
+}
+
+void TMainForm::CreateMenus()
+{
+    auto add = [this](QMenu* m, std::initializer_list<const char*> names) {
+        for (const char* n : names) {
+            if (!*n)
+                m->addSeparator();
+            else
+                m->addAction(FActions.value(QString::fromLatin1(n)));
+        }
+    };
+    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+    add(file, {"ActionNewProject", "ActionOpenProject"});
+    FRecentMenu = file->addMenu(QStringLiteral("Open Recent"));
+    add(file, {"ActionSave", "ActionProjectProperties", "ActionReload", "ActionClose", "", "ActionOpenProjectFolder",
+               "", "ActionExit"});
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("Edit"));
+    add(edit, {"ActionUndo", "ActionRedo", "", "ActionAddSubtitle", "ActionDelete", "ActionSplitAtCursor",
+               "ActionMerge", "ActionMergeWithPrevious", "ActionMergeWithNext", "ActionMergeDialog",
+               "ActionMergeOnOneLine", "ActionSetSubtitleTime", "", "ActionSelectNextSub", "ActionSelectPreviousSub",
+               "ActionClearSelection"});
+    QMenu* shift = edit->addMenu(QStringLiteral("Shift"));
+    add(shift, {"ActionShiftStartPlus100", "ActionShiftStartMinus100", "ActionShiftStopPlus100",
+                "ActionShiftStopMinus100", "ActionShiftStartPlus10", "ActionShiftStartMinus10",
+                "ActionShiftStopPlus10", "ActionShiftStopMinus10"});
+    QMenu* play = menuBar()->addMenu(QStringLiteral("Playback"));
+    add(play, {"ActionPlay", "ActionStop", "ActionLoop", "ActionPause", "ActionPlayToEnd", "", "ActionNextSub",
+               "ActionPreviousSub", "", "ActionToggleTimingMode"});
+    QMenu* view = menuBar()->addMenu(QStringLiteral("View"));
+    add(view, {"ActionZoomIn", "ActionZoomOut", "ActionZoomSelection", "ActionZoomAll", "", "ActionToggleVO",
+               "ActionShowLog"});
+    QMenu* help = menuBar()->addMenu(QStringLiteral("?"));
+    QMenu* helpSub = help->addMenu(QStringLiteral("Help"));
+    add(helpSub, {"ActionHelpIndex"});
+    add(help, {"ActionAbout"});
+
+    // The list's and the waveform's popup menus.
+    vtvSubsList->setContextMenuPolicy(Qt::ActionsContextMenu);
+    for (const char* n : {"ActionDelete", "ActionMerge", "ActionMergeDialog"})
+        vtvSubsList->addAction(FActions.value(QString::fromLatin1(n)));
+    FWave->OnContextMenu = [this](const QPoint& pos) {
+        QMenu menu;
+        for (const char* n : {"ActionAddSubtitle", "ActionDeleteSubtitle", "ActionSplitAtCursor", "ActionSetSubtitleTime"})
+            menu.addAction(FActions.value(QString::fromLatin1(n)));
+        UpdateCommandStates();
+        menu.exec(pos);
+    };
+    RebuildRecentMenu();
+}
+
+void TMainForm::RebuildRecentMenu()
+{
+    if (!FRecentMenu)
+        return;
+    FRecentMenu->clear();
+    FRecentMenu->setEnabled(!FRecent.Items().isEmpty());
+    for (const QString& f : FRecent.Items())
+        FRecentMenu->addAction(f, this, [this, f] { RunCommand([this, f] { FOps->LoadProject(f); }); });
+    FRecentMenu->addSeparator();
+    FRecentMenu->addAction(QStringLiteral("Clear list"), this, [this] {
+        FRecent.Clear();
+        RebuildRecentMenu();
+    });
+    FRecentMenu->addAction(QStringLiteral("Clear dead entries"), this, [this] {
+        FRecent.ClearDeadEntries();
+        RebuildRecentMenu();
+    });
+}
+
+void TMainForm::ConnectWaveform()
+{
+    TWAVDisplayCore& core = FWave->Core();
+    core.OnCursorChange = [this] {
+        if (!FWave->Core().IsPlaying())
+            ShowStatusMessage(TimeMsToString(FWave->Core().CursorPos()));
+        UpdateCommandStates();
+    };
+    core.OnSelectionChange = [this] { UpdateCommandStates(); };
+    core.OnSelectedRange = [this](TRange* range, bool) {
+        if (FSyncing || !range)
+            return;
+        const int row = Subtitles().IndexOf(range);
+        if (row < 0)
+            return;
+        const auto* sub = static_cast<const TSubtitleRange*>(range);
+        if (!FConfig.ShowSpecialTagSubs && sub->Text.startsWith(u'{') && sub->Text.contains(u'}'))
+            return;
+        SelectRow(row, false);
+        ShowFocusedSubtitle();
+    };
+    core.OnSelectedRangeChange = [this] {
+        const int row = FModel->FocusedRow();
+        FModel->RowChanged(row);
+        FProject.SetDirty(true);
+        UpdateStatusLine();
+    };
+    core.OnSelectedRangeChanged = [this](int oldStart, int oldStop, bool) {
+        RunCommand([&] {
+            const int row = Subtitles().IndexOf(FWave->Core().SelectedRange());
+            PushSetTimeAfterDrag(*this, FStacks, row, oldStart, oldStop);
+        });
+    };
+    core.OnStopPlaying = [this] { UpdateCommandStates(); };
+}
+
+// --- TUndoHost ---
+
+TRangeList& TMainForm::Subtitles()
+{
+    return FWave->Core().Subtitles();
+}
+
+void TMainForm::ListChanging()
+{
+    FModel->BeginListChange();
+}
+
+void TMainForm::ListChanged()
+{
+    FModel->EndListChange();
+}
+
+void TMainForm::SubtitleRemoving(const TSubtitleRange& subtitle)
+{
+    FModel->Forget(&subtitle);
+    TWAVDisplayCore& core = FWave->Core();
+    TRange* selected = core.SelectedRange();
+    core.ForgetRangeReferences();
+    if (selected && selected != &subtitle)
+        core.SelectRange(selected, false);
+}
+
+void TMainForm::SubtitleChanged(int index)
+{
+    FModel->RowChanged(index);
+}
+
+void TMainForm::MarkModified()
+{
+    TWriteGuard guard;
+    FProject.SetDirty(true);
+}
+
+void TMainForm::RefreshDisplayLength()
+{
+    TWAVDisplayCore& core = FWave->Core();
+    if (core.HasData() || FVideoRenderer.IsOpen() || Subtitles().Count() == 0)
+        return;
+    core.SetLength(int(std::min<int64_t>(INT_MAX, int64_t(Subtitles().Items(Subtitles().Count() - 1)->Stop) + 60000)));
+}
+
+const TRange* TMainForm::WaveformSelectedSubtitle() const
+{
+    return FWave->Core().SelectedRange();
+}
+
+void TMainForm::WaveformSelection(int& start, int& stop) const
+{
+    start = FWave->Core().Selection().Start;
+    stop = FWave->Core().Selection().Stop;
+}
+
+void TMainForm::SetWaveformSelection(int, int)
+{
+    // The selection follows the selected subtitle's times.
+    TWAVDisplayCore& core = FWave->Core();
+    if (core.SelectedRange())
+        core.SelectRange(core.SelectedRange(), true);
+}
+
+void TMainForm::SelectSubtitle(int index, bool onWaveform)
+{
+    SelectRow(index, onWaveform);
+}
+
+void TMainForm::OpenSubtitle(int index)
+{
+    if (index < 0 || index >= Subtitles().Count())
+        return;
+    SelectRow(index, false);
+    vtvSubsList->scrollTo(FModel->index(index, 0), QAbstractItemView::PositionAtCenter);
+    FWave->Core().SelectRange(Subtitles().Items(index), true);
+}
+
+void TMainForm::ShowFocusedSubtitle()
+{
+    FocusChanged();
+}
+
+void TMainForm::Refresh()
+{
+    vtvSubsList->viewport()->update();
+    FWave->Core().UpdateView(uvRanges);
+    UpdateCommandStates();
+}
+
+void TMainForm::AddSceneChanges(const QList<int>& times)
+{
+    std::vector<int> all = FWave->Core().SceneChanges();
+    all.insert(all.end(), times.begin(), times.end());
+    std::sort(all.begin(), all.end());
+    FWave->Core().SetSceneChanges(std::move(all));
+}
+
+QList<int> TMainForm::RemoveSceneChanges(int from, int to)
+{
+    std::vector<int> kept;
+    QList<int> removed;
+    for (int t : FWave->Core().SceneChanges())
+        (t >= from && t <= to ? removed.append(t) : kept.push_back(t));
+    FWave->Core().SetSceneChanges(std::move(kept));
+    return removed;
+}
+
+// --- selection, editor, status ---
+
+void TMainForm::SelectRow(int row, bool onWaveform)
+{
+    if (row < 0 || row >= Subtitles().Count())
+        return;
+    FSyncing = true;
+    const QModelIndex i = FModel->index(row, 0);
+    vtvSubsList->selectionModel()->setCurrentIndex(
+        i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    vtvSubsList->scrollTo(i);
+    FSyncing = false;
+    if (onWaveform && FWave->Core().SelMode != smSSA)
+        FWave->Core().SelectRange(Subtitles().Items(row), true);
+    FocusChanged();
+}
+
+void TMainForm::FocusChanged()
+{
+    const int row = FModel->FocusedRow();
+    FEditorFilling = true;
+    if (row >= 0)
+        MemoSubtitleText->setPlainText(Subtitles().Subtitle(row)->Text);
+    else
+        MemoSubtitleText->clear();
+    FEditorFilling = false;
+    // Focusing a row selects its range on the waveform.
+    if (row >= 0 && !FSyncing && FWave->Core().SelectedRange() != Subtitles().Items(row)) {
+        FSyncing = true;
+        FWave->Core().SelectRange(Subtitles().Items(row), true);
+        FSyncing = false;
+    }
+    UpdateStatusLine();
+    UpdateCommandStates();
+}
+
+void TMainForm::UpdateStatusLine()
+{
+    const QTextCursor c = MemoSubtitleText->textCursor();
+    const int row = FModel->FocusedRow();
+    const QString text = MemoSubtitleText->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
+    const int duration = row >= 0 ? Subtitles().Items(row)->Duration() : 0;
+    FStatusPanel1->setText(StatusLineText(text, c.blockNumber(), c.positionInBlock(), row >= 0, duration));
+}
+
+QString TMainForm::StatusLine() const
+{
+    return FStatusPanel1->text();
+}
+
+QString TMainForm::StatusText() const
+{
+    if (FStatusPersistent.isEmpty())
+        return FStatusMessage;
+    if (FStatusMessage.isEmpty())
+        return FStatusPersistent;
+    return FStatusMessage + QStringLiteral(" (") + FStatusPersistent + u')';
+}
+
+void TMainForm::ShowStatusMessage(const QString& text, int durationMs)
+{
+    if (text != FStatusMessage) {
+        FStatusMessage = text;
+        FStatusPanel2->setText(StatusText());
+    }
+    FStatusTimer.start(durationMs);
+}
+
+void TMainForm::UpdateCaption()
+{
+    if (FProject.Filename.isEmpty())
+        setWindowTitle(Caption);
+    else
+        setWindowTitle(Caption + QStringLiteral(" - ") + QFileInfo(FProject.Filename).fileName()
+                       + (FProject.IsDirty() ? QStringLiteral("*") : QString()));
+}
+
+void TMainForm::UpdateCommandStates()
+{
+    TCommandFacts f;
+    f.ProjectOpen = FOps && FOps->HasProject();
+    f.Dirty = FProject.IsDirty();
+    f.AudioRendererOpen = FWave->Core().Renderer() && FWave->Core().Renderer()->IsOpen();
+    f.VideoRendererOpen = FVideoRenderer.IsOpen();
+    f.HasVOFile = !FProject.SubtitlesVO.isEmpty();
+    f.TimingMode = FTimingMode;
+    f.DisableSubtitleEdition = FConfig.DisableSubtitleEdition;
+    f.CanUndo = FStacks.CanUndo();
+    f.CanRedo = FStacks.CanRedo();
+    f.SubtitleCount = Subtitles().Count();
+    const std::vector<int> rows = FModel->SelectedRows();
+    f.SelectedRows = int(rows.size());
+    f.FirstSelectedRow = rows.empty() ? -1 : rows.front();
+    f.FocusedRow = FModel->FocusedRow();
+    const TRange& sel = FWave->Core().Selection();
+    f.SelectionLength = sel.Stop > sel.Start ? sel.Stop - sel.Start : 0;
+    f.SubtitleUnderCursor = Subtitles().IndexAtTime(CursorTime()) >= 0;
+    f.RecentEntries = !FRecent.Items().isEmpty();
+    const QHash<QString, bool> states = ComputeCommandStates(f);
+    for (auto it = states.begin(); it != states.end(); ++it)
+        if (QAction* a = FActions.value(it.key()))
+            a->setEnabled(it.value());
+    MemoSubtitleText->setEnabled(f.ProjectOpen && !(f.DisableSubtitleEdition && f.TimingMode));
+    vtvSubsList->setEnabled(f.ProjectOpen);
+}
+
+void TMainForm::ActionMerge(int kind)
+{
+    const TRange* sel = FWave->Core().SelectedRange();
+    MergeCommand(*this, FStacks, TMergeCommand(kind), FModel->SelectedRows(), sel ? Subtitles().IndexOf(sel) : -1);
+    FWave->Core().UpdateView(uvRanges);
+}
+
+// --- project commands ---
+
+void TMainForm::ActionNewProjectExecute()
+{
+    if (!FOps->CheckUnsavedChanges())
+        return;
+    FOps->CloseProject();
+    FProjectForm->ConfigureForNew();
+    if (FProjectForm->exec() != QDialog::Accepted)
+        return;
+    FOps->DefaultDetachedVideo = false;
+    FOps->DefaultShowVideo = false;
+    TCursorManager busy;
+    FOps->NewProject(FProjectForm->Values());
+}
+
+void TMainForm::ActionOpenProjectExecute()
+{
+    const QString f = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                   QStringLiteral("ORV project (*.orvprj *.ORVPRJ);;All files (*)"));
+    if (f.isEmpty())
+        return;
+    repaint();
+    TCursorManager busy;
+    FOps->LoadProject(f);
+}
+
+void TMainForm::ActionProjectPropertiesExecute()
+{
+    FProjectForm->ConfigureForProperties(FProject);
+    if (FProjectForm->exec() != QDialog::Accepted)
+        return;
+    TCursorManager busy;
+    FOps->ApplyProperties(FProjectForm->Values());
+}
+
+// --- messages ---
+
+void TMainForm::ShowMessage(TMessageKind kind, const QString& title, const QString& text)
+{
+    if (MessageOverride) {
+        MessageOverride->ShowMessage(kind, title, text);
+        return;
+    }
+    FLog->LogQuiet(title + QStringLiteral(": ") + text);
+    const QMessageBox::Icon icon = kind == TMessageKind::Error     ? QMessageBox::Critical
+                                   : kind == TMessageKind::Warning ? QMessageBox::Warning
+                                                                   : QMessageBox::Information;
+    QMessageBox box(icon, title, text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+TAnswer TMainForm::Ask(const QString& title, const QString& text, bool withCancel)
+{
+    if (AskOverride)
+        return AskOverride->Ask(title, text, withCancel);
+    QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
+    if (withCancel)
+        buttons |= QMessageBox::Cancel;
+    const auto r = QMessageBox::warning(this, title, text, buttons);
+    return r == QMessageBox::Yes ? TAnswer::Yes : r == QMessageBox::No ? TAnswer::No : TAnswer::Cancel;
+}
+
+// --- start-up, settings, shutdown ---
+
+void TMainForm::StartUp(const QStringList& args)
+{
+    FProjectForm = new TProjectForm(this, *this, *this);
+    FProjectForm->ApplicationPath = ApplicationPath();
+    LoadSettings();
+    show();
+    QCoreApplication::processEvents();
+    RestartBackupTimer();
+    RunCommand([&] {
+        TCursorManager busy;
+        FOps->OpenFromCommandLine(args, FConfig.LoadMostRecentProjectOnStartup, FRecent.MostRecent());
+    });
+}
+
+void TMainForm::RestartBackupTimer()
+{
+    FBackupTimer.stop();
+    const int ms = TProjectOperations::BackupIntervalMs(FConfig.AutoBackupEvery);
+    if (ms > 0)
+        FBackupTimer.start(ms);
+}
+
+void TMainForm::LoadSettings()
+{
+    TIniFile ini;
+    try {
+        ini.LoadFromFile(FIniFile);
+    } catch (const TOrvError& e) {
+        FLog->LogQuiet(e.Message());
+    }
+    FConfig.LoadIni(ini, false);
+    FRecent.LoadFromIni(ini);
+    RebuildRecentMenu();
+    ApplyShortcuts();
+    FOps->EnableBackup = FConfig.EnableBackup;
+    FWave->Core().SnappingEnabled = FConfig.EnableMouseSnapping;
+    FWave->Core().EnableMouseAntiOverlapping = FConfig.EnableMouseAntiOverlapping;
+    FWave->Core().ShowSpecialTagSubs = FConfig.ShowSpecialTagSubs;
+    const QString w = QStringLiteral("Windows");
+    const QString n = objectName();
+    const QRect def(pos(), size().isEmpty() ? QSize(1000, 700) : size());
+    QPoint p(ini.ReadInteger(w, n + QStringLiteral("_Left"), def.x()), ini.ReadInteger(w, n + QStringLiteral("_Top"), def.y()));
+    QSize s(ini.ReadInteger(w, n + QStringLiteral("_Width"), 1000), ini.ReadInteger(w, n + QStringLiteral("_Height"), 700));
+    s = s.expandedTo(QSize(640, 480));
+    // The window must overlap a monitor (shrunk by 10 pixels each side).
+    bool onScreen = false;
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen->geometry().adjusted(10, 10, -10, -10).intersects(QRect(p, s)))
+            onScreen = true;
+    if (!onScreen) {
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        p = primary ? primary->geometry().topLeft() + QPoint(100, 100) : QPoint(100, 100);
+    }
+    move(p);
+    resize(s);
+    const int state = ini.ReadInteger(w, n + QStringLiteral("_State"), 0);
+    if (state == 2)
+        setWindowState(Qt::WindowMaximized);
+    const int top = ini.ReadInteger(w, QStringLiteral("MainForm_PanelTop_Height"), 0);
+    const int bottom = ini.ReadInteger(w, QStringLiteral("MainForm_PanelBottom_Height"), 0);
+    if (top > 0 && bottom > 0)
+        FSplitter->setSizes({top, std::max(125, s.height() - top - bottom - 80), bottom});
+    const QList<QByteArray> widths = ini.ReadBytes(QStringLiteral("General"), QStringLiteral("ColumnsWidth"))
+                                         .value_or(QByteArray()).split(',');
+    for (int c = 0; c < widths.size() && c < TSubtitleListModel::colCount; ++c) {
+        bool ok = false;
+        const int width = widths[c].trimmed().toInt(&ok);
+        if (ok && width > 0 && c != TSubtitleListModel::colText)
+            vtvSubsList->horizontalHeader()->resizeSection(c, std::max(width, TSubtitleListModel::ColumnMinimumWidth(c)));
+    }
+}
+
+void TMainForm::SaveSettings()
+{
+    TIniFile ini;
+    try {
+        ini.LoadFromFile(FIniFile);
+        FRecent.SaveToIni(ini);
+        FConfig.SaveIni(ini);
+        const QString w = QStringLiteral("Windows");
+        const QString n = objectName();
+        const bool max = isMaximized();
+        ini.WriteInteger(w, n + QStringLiteral("_Left"), pos().x());
+        ini.WriteInteger(w, n + QStringLiteral("_Top"), pos().y());
+        ini.WriteInteger(w, n + QStringLiteral("_Width"), size().width());
+        ini.WriteInteger(w, n + QStringLiteral("_Height"), size().height());
+        ini.WriteInteger(w, n + QStringLiteral("_State"), max ? 2 : isMinimized() ? 1 : 0);
+        const QList<int> sizes = FSplitter->sizes();
+        ini.WriteInteger(w, QStringLiteral("MainForm_PanelTop_Height"), sizes.value(0));
+        ini.WriteInteger(w, QStringLiteral("MainForm_PanelBottom_Height"), sizes.value(2));
+        ini.WriteBool(w, QStringLiteral("DetachedVideo"), false);
+        ini.WriteBool(w, QStringLiteral("ShowVideo"), false);
+        QStringList widths, positions;
+        for (int c = 0; c < TSubtitleListModel::colCount; ++c) {
+            widths << QString::number(vtvSubsList->horizontalHeader()->sectionSize(c));
+            positions << QString::number(vtvSubsList->horizontalHeader()->visualIndex(c));
+        }
+        ini.WriteString(QStringLiteral("General"), QStringLiteral("ColumnsWidth"), widths.join(u','));
+        ini.WriteString(QStringLiteral("General"), QStringLiteral("ColumnsPosition"), positions.join(u','));
+        TFolders::Program().EnsureFolderFor(FIniFile);
+        ini.SaveToFile(FIniFile);
+    } catch (const TOrvError& e) {
+        ShowMessage(TMessageKind::Error, QStringLiteral("Error"), e.Message());
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (!FOps->CheckUnsavedChanges()) {
+        event->ignore();
+        return;
+    }
+    SaveSettings();
+    FOps->CloseProject();
+    event->accept();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // Wheel events over the waveform go to it, whichever control has focus.
+    if (event->type() == QEvent::Wheel && watched != FWave && FWave->isVisible()) {
+        auto* we = static_cast<QWheelEvent*>(event);
+        const QPoint local = FWave->mapFromGlobal(we->globalPosition().toPoint());
+        if (FWave->rect().contains(local)) {
+            if (we->angleDelta().y() == 0 && we->angleDelta().x() == 0)
+                return true;
+            if (!FWave->isAncestorOf(qobject_cast<QWidget*>(watched))) {
+                QWheelEvent copy(QPointF(local), we->globalPosition(), we->pixelDelta(), we->angleDelta(),
+                                 we->buttons(), we->modifiers(), we->phase(), we->inverted());
+                QCoreApplication::sendEvent(FWave, &copy);
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace orv

@@ -1,0 +1,144 @@
+#pragma once
+// TMainForm: the main window. It owns the project, the configuration, the
+// waveform display (and through it both range lists), the subtitle list
+// model, the undo stacks, the renderers, the recent list and the log window;
+// it binds every command to a QAction with its configured shortcut, keeps
+// the list and the waveform in step, and implements what the undoable tasks
+// need from it. The decisions live in TProjectOperations, EditCommands and
+// ComputeCommandStates. UI thread.
+#include "app/DurationRenderer.h"
+#include "app/MRUList.h"
+#include "app/ORVProject.h"
+#include "app/ProjectOperations.h"
+#include "audio/AudioPeaks.h"
+#include "config/ConfigObject.h"
+#include "formats/SubtitleFiles.h"
+#include "undo/UndoHost.h"
+#include "undo/UndoStacks.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QTimer>
+#include <memory>
+
+class QLabel;
+class QMenu;
+class QSplitter;
+class QTableView;
+class QTextEdit;
+
+namespace orv {
+
+class TLogForm;
+class TProjectForm;
+class TSubtitleListModel;
+class TWAVDisplayer;
+
+class TMainForm : public QMainWindow, public TUndoHost, public IMessageSink, public IAskUser {
+    Q_OBJECT
+public:
+    // iniFile: the configuration file (empty: the program's).
+    explicit TMainForm(const QString& iniFile = QString(), QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Start-up steps after construction: settings, show, command line.
+    void StartUp(const QStringList& args);
+
+    // Message boxes and questions. Tests set these to record and answer.
+    IMessageSink* MessageOverride = nullptr;
+    IAskUser* AskOverride = nullptr;
+
+    QAction* Action(const QString& name) const { return FActions.value(name); }
+    TWAVDisplayer& Waveform() { return *FWave; }
+    TSubtitleListModel& ListModel() { return *FModel; }
+    QTableView& List() { return *vtvSubsList; }
+    TORVProject& Project() { return FProject; }
+    TProjectOperations& Operations() { return *FOps; }
+    TUndoStacks& Stacks() { return FStacks; }
+    TLogForm& LogWindow() { return *FLog; }
+    QString StatusText() const;
+    QString StatusLine() const;
+
+    void ShowStatusMessage(const QString& text, int durationMs = 4000);
+    void UpdateCommandStates();
+    void SelectRow(int row, bool onWaveform);
+
+    // TUndoHost
+    TRangeList& Subtitles() override;
+    void ListChanging() override;
+    void ListChanged() override;
+    void SubtitleRemoving(const TSubtitleRange& subtitle) override;
+    void SubtitleChanged(int index) override;
+    void MarkModified() override;
+    void RefreshDisplayLength() override;
+    const TRange* WaveformSelectedSubtitle() const override;
+    void WaveformSelection(int& start, int& stop) const override;
+    void SetWaveformSelection(int start, int stop) override;
+    void RefitSelectedKaraoke() override {}
+    void SelectSubtitle(int index, bool onWaveform) override;
+    void OpenSubtitle(int index) override;
+    void ShowFocusedSubtitle() override;
+    void Refresh() override;
+    void AddSceneChanges(const QList<int>& times) override;
+    QList<int> RemoveSceneChanges(int from, int to) override;
+
+    // IMessageSink, IAskUser
+    void ShowMessage(TMessageKind kind, const QString& title, const QString& text) override;
+    TAnswer Ask(const QString& title, const QString& text, bool withCancel) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateActions();
+    void CreateMenus();
+    void ApplyShortcuts();
+    void ConnectWaveform();
+    void LoadSettings();
+    void SaveSettings();
+    void UpdateCaption();
+    void UpdateStatusLine();
+    void FocusChanged();
+    void RebuildRecentMenu();
+    void RestartBackupTimer();
+    void RunCommand(const std::function<void()>& command);
+    int CursorTime() const;
+
+    void ActionNewProjectExecute();
+    void ActionOpenProjectExecute();
+    void ActionProjectPropertiesExecute();
+    void ActionMerge(int kind);
+
+    QString FIniFile;
+    TConfigObject FConfig;
+    TORVProject FProject;
+    TSubtitleRangeFactory FFactory;
+    TWAVDisplayer* FWave;
+    std::unique_ptr<TSubtitleFiles> FFiles;
+    TAudioPeaks FPeaks;
+    TUndoStacks FStacks;
+    TDurationRenderer FAudioRenderer;
+    TDurationRenderer FVideoRenderer;
+    std::unique_ptr<TProjectOperations> FOps;
+    TMRUList FRecent;
+    TLogForm* FLog;
+    TProjectForm* FProjectForm;
+    TSubtitleListModel* FModel;
+
+    QSplitter* FSplitter;
+    QTableView* vtvSubsList;
+    QTextEdit* MemoSubtitleText;
+    QLabel* FStatusPanel1;
+    QLabel* FStatusPanel2;
+    QMenu* FRecentMenu = nullptr;
+    QMenu* FHeaderMenu = nullptr;
+    QHash<QString, QAction*> FActions;
+    QTimer FStatusTimer, FBackupTimer, FWorkingCopyTimer, FRendererPoll;
+    QString FStatusMessage, FStatusPersistent;
+    bool FSyncing = false;     // list <-> waveform selection in progress
+    bool FEditorFilling = false;
+    bool FTimingMode = false;
+};
+
+} // namespace orv

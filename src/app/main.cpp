@@ -1,0 +1,20 @@
+// orvelle: the desktop program. One argument: a project (".orvprj") or a
+// subtitle file (".srt", ".ssa", ".ass").
+#include "app/MainForm.h"
+
+#include <QApplication>
+#include <clocale>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    // QApplication set the C locale from the environment; numbers in files
+    // and for the media engine are locale-free.
+    setlocale(LC_NUMERIC, "C");
+    QApplication::setApplicationName(QStringLiteral("Orvelle"));
+    orv::TMainForm window;
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+    window.StartUp(args);
+    return app.exec();
+}
