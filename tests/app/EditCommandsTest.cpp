@@ -1,0 +1,123 @@
+#include "app/EditCommands.h"
+
+#include <gtest/gtest.h>
+
+using namespace orv;
+
+namespace {
+
+// The list alone; the view side of the host records nothing.
+struct TListHost : TUndoHost {
+    TRangeList List;
+    int Modified = 0;
+    TRangeList& Subtitles() override { return List; }
+    void ListChanging() override {}
+    void ListChanged() override {}
+    void SubtitleRemoving(const TSubtitleRange&) override {}
+    void SubtitleChanged(int) override {}
+    void MarkModified() override { ++Modified; }
+    void RefreshDisplayLength() override {}
+    const TRange* WaveformSelectedSubtitle() const override { return nullptr; }
+    void WaveformSelection(int& s, int& e) const override { s = e = 0; }
+    void SetWaveformSelection(int, int) override {}
+    void RefitSelectedKaraoke() override {}
+    void SelectSubtitle(int, bool) override {}
+    void OpenSubtitle(int) override {}
+    void ShowFocusedSubtitle() override {}
+    void Refresh() override {}
+    void AddSceneChanges(const QList<int>&) override {}
+    QList<int> RemoveSceneChanges(int, int) override { return {}; }
+
+    void Add(int start, int stop, const char* text)
+    {
+        auto s = std::make_unique<TSubtitleRange>();
+        s->Start = start;
+        s->Stop = stop;
+        s->Text = QString::fromUtf8(text);
+        List.InsertSorted(std::move(s));
+    }
+    QString Dump() const
+    {
+        QStringList rows;
+        for (int i = 0; i < List.Count(); ++i) {
+            const TSubtitleRange* s = List.Subtitle(i);
+            rows << QStringLiteral("%1-%2 %3").arg(s->Start).arg(s->Stop).arg(s->Text);
+        }
+        return rows.join(QStringLiteral("; "));
+    }
+};
+
+} // namespace
+
+TEST(EditCommandsTest, SplitWithOverlapUndoesExactlyTheCopy)
+{
+    TListHost h;
+    TUndoStacks stacks;
+    h.Add(1000, 5000, "A");
+    h.Add(2000, 2500, "B");
+    ASSERT_TRUE(SplitAtCursorCommand(h, stacks, 3000, 120));
+    EXPECT_EQ(h.Dump(), QStringLiteral("1000-2880 A; 2000-2500 B; 3000-5000 A"));
+    ASSERT_TRUE(stacks.Undo());
+    EXPECT_EQ(h.Dump(), QStringLiteral("1000-5000 A; 2000-2500 B"));
+    ASSERT_TRUE(stacks.Redo());
+    EXPECT_EQ(h.Dump(), QStringLiteral("1000-2880 A; 2000-2500 B; 3000-5000 A"));
+}
+
+TEST(EditCommandsTest, SplitOutsideTheInsideDoesNothing)
+{
+    struct TCase {
+        int Cursor;
+        bool Splits;
+    };
+    for (const TCase c : {TCase{1000, false}, TCase{999, false}, TCase{5000, false}, TCase{1001, true}}) {
+        SCOPED_TRACE(c.Cursor);
+        TListHost h;
+        TUndoStacks stacks;
+        h.Add(1000, 5000, "A");
+        EXPECT_EQ(SplitAtCursorCommand(h, stacks, c.Cursor, 0), c.Splits);
+        EXPECT_EQ(stacks.UndoCount(), c.Splits ? 1 : 0);
+        for (int i = 0; i < h.List.Count(); ++i)
+            EXPECT_LE(h.List.Items(i)->Start, h.List.Items(i)->Stop);
+    }
+}
+
+TEST(EditCommandsTest, MergeNeedsTwoAndUndoRestoresOverlaps)
+{
+    TListHost h;
+    TUndoStacks stacks;
+    h.Add(1000, 6000, "Hello");
+    h.Add(2000, 3000, "world");
+    h.Add(2500, 2600, "inner");
+    EXPECT_FALSE(MergeCommand(h, stacks, TMergeCommand::Merge, {1}, -1));
+    EXPECT_EQ(stacks.UndoCount(), 0);
+    ASSERT_TRUE(MergeCommand(h, stacks, TMergeCommand::MergeOnOneLine, {0, 1}, -1));
+    EXPECT_EQ(h.Dump(), QStringLiteral("1000-6000 Hello world; 2500-2600 inner"));
+    ASSERT_TRUE(stacks.Undo());
+    EXPECT_EQ(h.Dump(), QStringLiteral("1000-6000 Hello; 2000-3000 world; 2500-2600 inner"));
+    EXPECT_EQ(MergePositions(TMergeCommand::MergeWithPrevious, {0}, 3), std::vector<int>{});
+    EXPECT_EQ(MergePositions(TMergeCommand::MergeWithPrevious, {2, 1}, 3), (std::vector<int>{0, 1}));
+    EXPECT_EQ(MergePositions(TMergeCommand::MergeWithNext, {2}, 3), std::vector<int>{});
+}
+
+TEST(EditCommandsTest, DeleteSetTimeAndShift)
+{
+    TListHost h;
+    TUndoStacks stacks;
+    h.Add(1000, 2000, "a");
+    h.Add(1500, 1600, "b");
+    h.Add(3000, 4000, "c");
+    ASSERT_TRUE(DeleteSubtitlesCommand(h, stacks, {2, 0, 2}));
+    EXPECT_EQ(h.Dump(), QStringLiteral("1500-1600 b"));
+    stacks.Undo();
+    EXPECT_EQ(h.Dump(), QStringLiteral("1000-2000 a; 1500-1600 b; 3000-4000 c"));
+    EXPECT_FALSE(SetSubtitleTimeCommand(h, stacks, 0, 5000, 5099));
+    ASSERT_TRUE(SetSubtitleTimeCommand(h, stacks, 0, 5000, 5100));
+    EXPECT_EQ(h.Dump(), QStringLiteral("1500-1600 b; 3000-4000 c; 5000-5100 a"));
+    stacks.Undo();
+    EXPECT_EQ(h.Dump(), QStringLiteral("1000-2000 a; 1500-1600 b; 3000-4000 c"));
+    EXPECT_FALSE(ShiftCommand(h, stacks, 1, 100, true)) << "start would reach the stop";
+    ASSERT_TRUE(ShiftCommand(h, stacks, 2, -100, false));
+    EXPECT_EQ(h.List.Items(2)->Stop, 3900);
+    EXPECT_FALSE(DeleteSubtitleAtCursorCommand(h, stacks, 9000));
+    EXPECT_GT(h.Modified, 0);
+}

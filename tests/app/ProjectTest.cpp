@@ -1,0 +1,450 @@
+#include "app/CommandStates.h"
+#include "app/FileChecks.h"
+#include "app/ORVProject.h"
+#include "app/ProjectFormRules.h"
+#include "app/ProjectOperations.h"
+#include "app/Remuxer.h"
+#include "app/StatusLine.h"
+#include "audio/AudioPeaks.h"
+#include "config/IniFile.h"
+#include "formats/SubtitleFiles.h"
+#include "undo/UndoStacks.h"
+#include "waveform/WAVDisplayCore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace orv;
+
+namespace {
+
+void WriteFile(const QString& name, const QByteArray& bytes)
+{
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray ReadFile(const QString& name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct TScriptedAsk : IAskUser {
+    TAnswer Answer = TAnswer::Yes;
+    int Count = 0;
+    TAnswer Ask(const QString&, const QString&, bool) override
+    {
+        ++Count;
+        return Answer;
+    }
+};
+
+// The operations over real objects, with recording message and question doubles.
+struct TOpsFixture : ::testing::Test {
+    QTemporaryDir Dir;
+    TORVProject Project;
+    TWAVDisplayCore Wave;
+    TSubtitleRangeFactory Factory;
+    TRecordingMessageSink Messages;
+    TScriptedAsk AskUser;
+    TSubtitleFiles Files{Wave.Subtitles(), Wave.VOList(), Factory, Messages};
+    TAudioPeaks Peaks;
+    TUndoStacks Stacks;
+    TProjectOperations Ops{Project, Wave, Files, Peaks, Stacks, Messages, AskUser};
+    QStringList Statuses;
+
+    void SetUp() override
+    {
+        Files.OnSaved = [this] { Project.SetDirty(false); };
+        Ops.OnStatus = [this](const QString& s) { Statuses << s; };
+    }
+    QString Path(const char* name) const { return Dir.filePath(QString::fromLatin1(name)); }
+    QStringList Texts() const
+    {
+        QStringList t;
+        for (const auto& m : Messages.Messages)
+            t << m.Title + u':' + m.Text;
+        return t;
+    }
+};
+
+const QByteArray TwoSubs = "1\r\n00:00:01,000 --> 00:00:02,000\r\nHello\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\nWorld\r\n\r\n";
+
+} // namespace
+
+TEST(ORVProjectTest, SavedPathsAreRelativeAndSurviveMovingTheFolder)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("a/media"));
+    TORVProject p;
+    p.Filename = dir.filePath(QStringLiteral("a/x.orvprj"));
+    p.SubtitlesFile = dir.filePath(QStringLiteral("a/x.srt"));
+    p.WAVFile = dir.filePath(QStringLiteral("a/media/x.wav"));
+    p.VideoSource = dir.filePath(QStringLiteral("a/media/Видео.mkv"));
+    p.WAVMode = 2;
+    p.FocusedTimeMs = 1234;
+    TIniFile ini;
+    p.WriteSaveKeys(ini, true);
+    EXPECT_EQ(ini.ReadString(u"Orvelle", u"WAVFile", QString()), QStringLiteral("media/x.wav"));
+    EXPECT_FALSE(ini.ValueExists(u"Orvelle", u"TextPipePosition"));
+    ini.SaveToFile(p.Filename);
+    QDir(dir.path()).rename(QStringLiteral("a"), QStringLiteral("b"));
+
+    TORVProject q;
+    q.LoadFromINIFile(dir.filePath(QStringLiteral("b/x.orvprj")));
+    EXPECT_EQ(q.SubtitlesFile, dir.filePath(QStringLiteral("b/x.srt")));
+    EXPECT_EQ(q.WAVFile, dir.filePath(QStringLiteral("b/media/x.wav")));
+    // Outside the code page: written as UTF-8 and read back as such.
+    EXPECT_EQ(q.VideoSource, dir.filePath(QStringLiteral("b/media/Видео.mkv")));
+    EXPECT_EQ(q.WAVMode, 2);
+    EXPECT_EQ(q.FocusedTimeMs, 1234);
+}
+
+TEST(ORVProjectTest, DefaultsWindowsPathsAndShowVO)
+{
+    QTemporaryDir dir;
+    const QString f = dir.filePath(QStringLiteral("w.orvprj"));
+    WriteFile(f, "[orvelle]\r\nSubtitlesFile=subs\\w.srt\r\nSubtitlesVO=w-vo.srt\r\nShowVO=0\r\n");
+    TORVProject p;
+    p.LoadFromINIFile(f);
+    EXPECT_EQ(p.SubtitlesFile, dir.filePath(QStringLiteral("subs/w.srt")));
+    EXPECT_TRUE(p.ShowVO);
+    EXPECT_EQ(p.WAVMode, 1);
+    EXPECT_EQ(p.WAVDisplayerPositionStartMs, -1);
+    EXPECT_EQ(p.WAVDisplayerVerticalScaling, 100);
+    EXPECT_EQ(p.SelectedAudioTrackOnExtract, 1);
+}
+
+TEST(ORVProjectTest, SkippedEntriesStartAtOneAndAreNotRepeated)
+{
+    QTemporaryDir dir;
+    TORVProject p;
+    p.Filename = dir.filePath(QStringLiteral("s.orvprj"));
+    WriteFile(p.Filename, "[Orvelle]\n");
+    EXPECT_FALSE(p.IsSkippedOnErrorCheck(QStringLiteral("too long")));
+    p.AddSkippedOnErrorCheck(QStringLiteral("too long"));
+    p.AddSkippedOnErrorCheck(QStringLiteral("too long"));
+    TIniFile ini;
+    ini.LoadFromFile(p.Filename);
+    EXPECT_EQ(ini.ReadString(u"Orvelle", u"SkippedSub001", QString()), QStringLiteral("too long"));
+    EXPECT_EQ(ini.ReadInteger(u"Orvelle", u"LastSkippedOnErrorCheck", -9), 1);
+    EXPECT_FALSE(ini.ValueExists(u"Orvelle", u"SkippedSub002"));
+    EXPECT_TRUE(p.IsSkippedOnErrorCheck(QStringLiteral("too long")));
+}
+
+TEST(ORVProjectTest, DirtyEvents)
+{
+    TORVProject p;
+    int changes = 0, sets = 0;
+    p.OnDirtyChange = [&](TORVProject*) { ++changes; };
+    p.OnDirtySet = [&](TORVProject*) { ++sets; };
+    p.SetDirty(true);
+    p.SetDirty(true);
+    p.SetDirty(false);
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(sets, 2);
+}
+
+TEST(FileChecksTest, UsableNameNeverDeletesAnExistingFile)
+{
+    QTemporaryDir dir;
+    const QString locked = dir.filePath(QStringLiteral("locked.srt"));
+    WriteFile(locked, "keep me");
+    ::chmod(QFile::encodeName(locked).constData(), 0);
+    FileNameUsable(locked); // root can read it anyway; others cannot
+    EXPECT_TRUE(QFile::exists(locked));
+    ::chmod(QFile::encodeName(locked).constData(), 0644);
+    EXPECT_EQ(ReadFile(locked), QByteArray("keep me"));
+    const QString fresh = dir.filePath(QStringLiteral("new.srt"));
+    EXPECT_TRUE(FileNameUsable(fresh));
+    EXPECT_FALSE(QFile::exists(fresh));
+    EXPECT_FALSE(FileNameUsable(QStringLiteral("  ")));
+    EXPECT_FALSE(FileNameUsable(dir.filePath(QStringLiteral("no/such/dir/x.srt"))));
+}
+
+TEST(ProjectFormRulesTest, RefusesBadNamesInOrder)
+{
+    QTemporaryDir dir;
+    struct TCase {
+        const char* Name;
+        QString Subtitle, Project;
+        int Mode;
+        QString Expected;
+        TFormField Focus;
+    };
+    const QString sub = dir.filePath(QStringLiteral("a.srt"));
+    const QString prj = dir.filePath(QStringLiteral("a.orvprj"));
+    const std::vector<TCase> cases = {
+        {"extension", dir.filePath(QStringLiteral("a.txt")), prj, 0, "Error:Invalid file extension.", TFormField::Subtitle},
+        {"blank subtitle", QString(), prj, 0, "Error:The subtitle file name is missing or is invalid.", TFormField::Subtitle},
+        {"blank project", sub, QString(), 0, "Error:The project file name is missing or is invalid.", TFormField::Project},
+        {"project in missing folder", sub, dir.filePath(QStringLiteral("x/y/a.orvprj")), 0,
+         "Error:The project file name is missing or is invalid.", TFormField::Project},
+        {"missing wav", sub, prj, 1, QStringLiteral("Error:The WAV file \"%1\" doesn't exist.").arg(dir.filePath(QStringLiteral("gone.wav"))),
+         TFormField::WAV},
+        {"good", sub, prj, 0, QString(), TFormField::None},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRecordingMessageSink sink;
+        TProjectFormValues v;
+        v.SubtitlesFile = c.Subtitle;
+        v.ProjectFile = c.Project;
+        v.WAVMode = c.Mode;
+        v.WAVFile = dir.filePath(QStringLiteral("gone.wav"));
+        bool extracted = false;
+        const TFormCheck r = ValidateProjectForm(v, true, false, false, sink, [&](int) { return extracted = true; });
+        EXPECT_EQ(r.Ok, c.Expected.isEmpty());
+        EXPECT_EQ(r.Focus, c.Focus);
+        EXPECT_FALSE(extracted);
+        ASSERT_EQ(sink.Messages.size(), c.Expected.isEmpty() ? 0 : 1);
+        if (!c.Expected.isEmpty()) {
+            EXPECT_EQ(sink.Messages[0].Title + u':' + sink.Messages[0].Text, c.Expected);
+        }
+    }
+}
+
+TEST(CommandStatesTest, Rules)
+{
+    TCommandFacts none;
+    auto s = ComputeCommandStates(none);
+    EXPECT_TRUE(s["ActionNewProject"]);
+    EXPECT_FALSE(s["ActionSave"]);
+    EXPECT_FALSE(s["ActionClose"]);
+    for (const QString& n : CommandNames())
+        EXPECT_TRUE(s.contains(n)) << n.toStdString();
+
+    TCommandFacts f;
+    f.ProjectOpen = true;
+    f.SubtitleCount = 3;
+    f.SelectedRows = 1;
+    f.FirstSelectedRow = 0;
+    f.FocusedRow = 0;
+    s = ComputeCommandStates(f);
+    EXPECT_FALSE(s["ActionSave"]);
+    EXPECT_TRUE(s["ActionClose"]);
+    EXPECT_FALSE(s["ActionPlay"]) << "no renderer";
+    EXPECT_FALSE(s["ActionMerge"]) << "one row is no merge";
+    EXPECT_FALSE(s["ActionMergeWithPrevious"]);
+    EXPECT_TRUE(s["ActionMergeWithNext"]);
+    EXPECT_TRUE(s["ActionDelete"]);
+    EXPECT_FALSE(s["ActionSetSubtitleTime"]) << "empty selection";
+    f.Dirty = true;
+    f.SelectedRows = 2;
+    f.SelectionLength = 99;
+    f.AudioRendererOpen = true;
+    s = ComputeCommandStates(f);
+    EXPECT_TRUE(s["ActionSave"]);
+    EXPECT_TRUE(s["ActionMerge"]);
+    EXPECT_TRUE(s["ActionPlay"]);
+    EXPECT_FALSE(s["ActionSetSubtitleTime"]) << "below 100 ms";
+    f.SelectionLength = 100;
+    EXPECT_TRUE(ComputeCommandStates(f)["ActionSetSubtitleTime"]);
+}
+
+TEST(StatusLineTest, TotalAndCharactersPerSecond)
+{
+    EXPECT_EQ(StatusLineText(QStringLiteral("Hello\r\nyou"), 0, 0, true, 2000),
+              QStringLiteral("Line: 1, Column: 1 | Total: 8, Char/s: 5"));
+    EXPECT_EQ(CharactersPerSecond(QStringLiteral("{\\i1}ab"), 0), -1);
+    EXPECT_EQ(TotalCharacters(QStringLiteral("<i>ab</i>")), 2);
+    // 10 characters in 4 s: 2.5 rounds to 2 (half to even).
+    EXPECT_EQ(CharactersPerSecond(QStringLiteral("abcdefghij"), 4000), 2);
+}
+
+TEST(RemuxTest, FailedRunIsAnErrorAndLeavesNoOutput)
+{
+    QTemporaryDir dir;
+    const QString video = dir.filePath(QStringLiteral("v.mkv"));
+    WriteFile(video, "not a video");
+    const QString out = RemuxOutputName(video);
+    EXPECT_EQ(out, dir.filePath(QStringLiteral("v-remuxed.mkv")));
+    WriteFile(out, "stale output of an earlier run");
+    // A stand-in that writes a partial file and fails.
+    const QString fake = dir.filePath(QStringLiteral("mkvmerge"));
+    WriteFile(fake, "#!/bin/sh\necho partial > \"$2\"\nexit 2\n");
+    QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    TRemuxResult r = RunRemux(fake, video, out);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_FALSE(QFile::exists(out));
+    // Warnings (exit 1) with a file written in this run are a success.
+    WriteFile(fake, "#!/bin/sh\necho done > \"$2\"\nexit 1\n");
+    r = RunRemux(fake, video, out);
+    EXPECT_TRUE(r.Ok) << r.Error.toStdString();
+    // Exit 0 without an output file is not.
+    WriteFile(fake, "#!/bin/sh\nexit 0\n");
+    r = RunRemux(fake, video, out);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_FALSE(RunRemux(QString(), video, out).Ok);
+}
+
+TEST_F(TOpsFixture, LoadOrderMessagesAndModeSwitch)
+{
+    WriteFile(Path("p.srt"), TwoSubs);
+    WriteFile(Path("p.orvprj"), "[Orvelle]\nWAVMode=1\nWAVFile=gone.wav\nSubtitlesFile=p.srt\n");
+    ASSERT_TRUE(Ops.LoadProject(Path("p.orvprj")));
+    EXPECT_EQ(Wave.Subtitles().Count(), 2);
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("Warning:Can't open WAV file : %1").arg(Path("gone.wav"))});
+    EXPECT_EQ(Statuses, (QStringList{"Loading waveform...", "Loading subtitles...", "Loading reference VO/Other...",
+                                     "Project loaded."}));
+    // No audio: the display's length follows the last subtitle.
+    EXPECT_EQ(Wave.Length(), 64000);
+    EXPECT_FALSE(Project.IsDirty());
+
+    Messages.Messages.clear();
+    WriteFile(Path("q.orvprj"), "[Orvelle]\nWAVMode=2\nPeakFile=gone.peak\nWAVFile=gone.wav\n");
+    ASSERT_TRUE(Ops.LoadProject(Path("q.orvprj")));
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("Warning:Can't open peak file : %1").arg(Path("gone.peak"))});
+
+    Messages.Messages.clear();
+    EXPECT_FALSE(Ops.LoadProject(Path("none.orvprj")));
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("Error:The project file %1 doesn't exist.").arg(Path("none.orvprj"))});
+}
+
+TEST_F(TOpsFixture, UnreadableWAVIsReported)
+{
+    WriteFile(Path("bad.wav"), "RIFF\x10\0\0\0WAVEjunkjunkjunk");
+    WriteFile(Path("b.orvprj"), "[Orvelle]\nWAVMode=1\nWAVFile=bad.wav\n");
+    ASSERT_TRUE(Ops.LoadProject(Path("b.orvprj")));
+    EXPECT_TRUE(Texts().contains(QStringLiteral("Warning:Can't open WAV file : %1").arg(Path("bad.wav"))));
+}
+
+TEST_F(TOpsFixture, SaveWritesSubtitlesAndProjectAndNothingWithoutProject)
+{
+    Ops.SaveProject(false); // no project file: nothing, no error
+    EXPECT_TRUE(Messages.Messages.isEmpty());
+    WriteFile(Path("p.srt"), TwoSubs);
+    WriteFile(Path("p.orvprj"), "[Orvelle]\nWAVMode=0\nSubtitlesFile=p.srt\nSkippedSub001=kept\n");
+    ASSERT_TRUE(Ops.LoadProject(Path("p.orvprj")));
+    Wave.Subtitles().Subtitle(0)->Text = QStringLiteral("Changed");
+    Ops.MarkModified();
+    Ops.Save();
+    EXPECT_FALSE(Project.IsDirty());
+    EXPECT_TRUE(ReadFile(Path("p.srt")).contains("Changed"));
+    TIniFile ini;
+    ini.LoadFromFile(Path("p.orvprj"));
+    EXPECT_EQ(ini.ReadString(u"Orvelle", u"SubtitlesFile", QString()), QStringLiteral("p.srt"));
+    EXPECT_EQ(ini.ReadString(u"Orvelle", u"SkippedSub001", QString()), QStringLiteral("kept"));
+}
+
+TEST_F(TOpsFixture, ReadOnlyProjectShowsErrorUnlessSilent)
+{
+    WriteFile(Path("r.orvprj"), "[Orvelle]\nWAVMode=0\n");
+    ASSERT_TRUE(Ops.LoadProject(Path("r.orvprj")));
+    ::chmod(QFile::encodeName(Path("r.orvprj")).constData(), 0444);
+    const QByteArray before = ReadFile(Path("r.orvprj"));
+    Ops.SaveProject(true);
+    EXPECT_TRUE(Messages.Messages.isEmpty());
+    Ops.SaveProject(false);
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("Error:The project file %1 can't be saved because it's in read only mode.")
+                                       .arg(Path("r.orvprj"))});
+    EXPECT_EQ(ReadFile(Path("r.orvprj")), before);
+}
+
+TEST_F(TOpsFixture, CancelInPropertiesKeepsTheEditsAndTheFile)
+{
+    WriteFile(Path("p.srt"), TwoSubs);
+    WriteFile(Path("other.srt"), "1\r\n00:00:09,000 --> 00:00:10,000\r\nOther\r\n\r\n");
+    WriteFile(Path("p.orvprj"), "[Orvelle]\nWAVMode=0\nSubtitlesFile=p.srt\n");
+    ASSERT_TRUE(Ops.LoadProject(Path("p.orvprj")));
+    Wave.Subtitles().Subtitle(0)->Text = QStringLiteral("Edited");
+    Ops.MarkModified();
+    TProjectFormValues v;
+    v.ProjectFile = Project.Filename;
+    v.SubtitlesFile = Path("other.srt");
+    v.WAVMode = 0;
+    AskUser.Answer = TAnswer::Cancel;
+    Ops.ApplyProperties(v);
+    EXPECT_EQ(Project.SubtitlesFile, Path("p.srt"));
+    EXPECT_EQ(Wave.Subtitles().Subtitle(0)->Text, QStringLiteral("Edited"));
+    EXPECT_TRUE(Project.IsDirty());
+    AskUser.Answer = TAnswer::No;
+    Ops.ApplyProperties(v);
+    EXPECT_EQ(Project.SubtitlesFile, Path("other.srt"));
+    EXPECT_EQ(Wave.Subtitles().Subtitle(0)->Text, QStringLiteral("Other"));
+}
+
+TEST_F(TOpsFixture, CommandLineSubtitleCreatesProjectWithTheMkv)
+{
+    WriteFile(Path("m.srt"), TwoSubs);
+    WriteFile(Path("m.avi"), "x");
+    WriteFile(Path("m.mkv"), "x");
+    Ops.OpenFromCommandLine({Path("m.srt")}, false, QString());
+    EXPECT_EQ(Project.Filename, Path("m.orvprj"));
+    EXPECT_EQ(Project.VideoSource, Path("m.mkv"));
+    EXPECT_EQ(Project.WAVMode, 0);
+    EXPECT_EQ(Wave.Subtitles().Count(), 2);
+}
+
+TEST_F(TOpsFixture, UnsavedQuestionAnswers)
+{
+    WriteFile(Path("p.srt"), TwoSubs);
+    WriteFile(Path("p.orvprj"), "[Orvelle]\nWAVMode=0\nSubtitlesFile=p.srt\n");
+    ASSERT_TRUE(Ops.LoadProject(Path("p.orvprj")));
+    EXPECT_TRUE(Ops.CheckUnsavedChanges());
+    EXPECT_EQ(AskUser.Count, 0);
+    Ops.MarkModified();
+    AskUser.Answer = TAnswer::Cancel;
+    EXPECT_FALSE(Ops.CheckUnsavedChanges());
+    AskUser.Answer = TAnswer::No;
+    EXPECT_TRUE(Ops.CheckUnsavedChanges());
+    AskUser.Answer = TAnswer::Yes;
+    EXPECT_TRUE(Ops.CheckUnsavedChanges());
+    EXPECT_FALSE(Project.IsDirty());
+}
+
+TEST_F(TOpsFixture, BackupIsUTF8WhenNeededWithoutChangingTheFlag)
+{
+    EXPECT_EQ(TProjectOperations::BackupIntervalMs(0), 0);
+    EXPECT_EQ(TProjectOperations::BackupIntervalMs(5), 300000);
+    EXPECT_EQ(TProjectOperations::BackupIntervalMs(40000), INT_MAX);
+    WriteFile(Path("p.srt"), TwoSubs);
+    WriteFile(Path("p.orvprj"), "[Orvelle]\nWAVMode=0\nSubtitlesFile=p.srt\n");
+    ASSERT_TRUE(Ops.LoadProject(Path("p.orvprj")));
+    EXPECT_TRUE(Ops.BackupNow().isEmpty()) << "nothing changed";
+    Wave.Subtitles().Subtitle(0)->Text = QStringLiteral("Привет");
+    Ops.MarkModified();
+    QDir(Dir.path()).mkdir(QStringLiteral("bak"));
+    Ops.BackupFolder = Path("bak");
+    const QString written = Ops.BackupNow();
+    EXPECT_EQ(written, Path("bak/p.bak"));
+    EXPECT_TRUE(ReadFile(written).startsWith("\xEF\xBB\xBF"));
+    EXPECT_TRUE(QString::fromUtf8(ReadFile(written)).contains(QStringLiteral("Привет")));
+    EXPECT_FALSE(Project.IsUTF8);
+    EXPECT_TRUE(Project.IsDirty());
+}
+
+TEST_F(TOpsFixture, WorkingCopyIsPrivate)
+{
+    WriteFile(Path("p.srt"), TwoSubs);
+    WriteFile(Path("p.orvprj"), "[Orvelle]\nWAVMode=0\nSubtitlesFile=p.srt\n");
+    ASSERT_TRUE(Ops.LoadProject(Path("p.orvprj")));
+    const QString copy = Ops.WriteWorkingCopy();
+    ASSERT_FALSE(copy.isEmpty());
+    EXPECT_TRUE(ReadFile(copy).contains("World"));
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(QFileInfo(copy).path()).constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0077, 0u);
+}
+
+TEST_F(TOpsFixture, PresetOutsideThePresetsFolderIsIgnored)
+{
+    QDir(Dir.path()).mkdir(QStringLiteral("presets"));
+    WriteFile(Path("presets/mine.ini"), "[Misc]\n");
+    WriteFile(Path("evil.ini"), "[Misc]\n");
+    Ops.PresetsPath = Path("presets");
+    QStringList applied;
+    Ops.OnApplyPreset = [&](const QString& f) { applied << f; };
+    WriteFile(Path("a.orvprj"), "[Orvelle]\nWAVMode=0\nPresets=../evil.ini\n");
+    ASSERT_TRUE(Ops.LoadProject(Path("a.orvprj")));
+    WriteFile(Path("b.orvprj"), "[Orvelle]\nWAVMode=0\nPresets=mine.ini\n");
+    ASSERT_TRUE(Ops.LoadProject(Path("b.orvprj")));
+    ASSERT_EQ(applied.size(), 1);
+    EXPECT_TRUE(applied[0].endsWith(QStringLiteral("presets/mine.ini")));
+}

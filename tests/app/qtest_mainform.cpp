@@ -1,0 +1,88 @@
+// The main window on the demo project, offscreen.
+#include "app/MainForm.h"
+#include "app/SubtitleListModel.h"
+#include "waveform/WAVDisplayer.h"
+
+#include <QAction>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace orv;
+
+class TMainFormTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(FDir.isValid());
+        for (const char* f : {"demo.srt", "demo.wav", "demo.peak", "demo.orvprj"})
+            QVERIFY(QFile::copy(QStringLiteral(ORV_SOURCE_DIR "/data/demo/") + QLatin1String(f),
+                                FDir.filePath(QLatin1String(f))));
+    }
+
+    void opensSelectsSplitsAndUndoes()
+    {
+        TRecordingMessageSink messages;
+        TMainForm w(FDir.filePath(QStringLiteral("orvelle.ini")));
+        w.MessageOverride = &messages;
+        w.StartUp({FDir.filePath(QStringLiteral("demo.orvprj"))});
+        QCOMPARE(messages.Messages.size(), 0);
+        QCOMPARE(w.ListModel().rowCount(), 12);
+        QVERIFY(w.windowTitle().startsWith(QStringLiteral("Orvelle Zaren - demo.orvprj")));
+        QVERIFY(!w.windowTitle().endsWith(u'*'));
+        QVERIFY(w.Waveform().Core().HasData());
+
+        // Row -> waveform.
+        w.SelectRow(3, false);
+        QCOMPARE(w.Waveform().Core().SelectedRange(), w.Subtitles().Items(3));
+        // Waveform -> row: a double-click inside subtitle 6 (12.1 s - 14.0 s).
+        TWAVDisplayCore& core = w.Waveform().Core();
+        const int x = core.XOf(13000);
+        const int y = core.Height() / 2;
+        core.MouseDown(x, y, mbLeft, mbLeft, kmNone);
+        core.MouseUp(x, y, mbLeft, mbNone, kmNone);
+        core.DoubleClick(x, y, kmNone);
+        QTRY_COMPARE_WITH_TIMEOUT(w.ListModel().FocusedRow(), 5, 2000);
+
+        // Split at the cursor through the action.
+        core.SetCursorPos(13000);
+        w.UpdateCommandStates();
+        QAction* split = w.Action(QStringLiteral("ActionSplitAtCursor"));
+        QVERIFY(split->isEnabled());
+        split->trigger();
+        QCOMPARE(w.ListModel().rowCount(), 13);
+        QVERIFY(w.windowTitle().endsWith(u'*'));
+        QVERIFY(w.Action(QStringLiteral("ActionSave"))->isEnabled());
+        QVERIFY(w.Action(QStringLiteral("ActionUndo"))->isEnabled());
+        w.Action(QStringLiteral("ActionUndo"))->trigger();
+        QCOMPARE(w.ListModel().rowCount(), 12);
+        QCOMPARE(w.Subtitles().Items(5)->Stop, 14000);
+        QVERIFY(w.StatusLine().contains(QStringLiteral("Total:")));
+
+        // Selection kept by identity across a re-sort: select two rows, move
+        // the first after the second.
+        w.List().selectionModel()->select(QItemSelection(w.ListModel().index(0, 0), w.ListModel().index(0, 5)),
+                                          QItemSelectionModel::ClearAndSelect);
+        const TRange* first = w.Subtitles().Items(0);
+        w.Waveform().Core().SelectRange(w.Subtitles().Items(0), false);
+        w.ListChanging();
+        {
+            TWriteGuard guard;
+            w.Subtitles().Items(0)->Start = 3000;
+            w.Subtitles().Items(0)->Stop = 3500;
+            w.Subtitles().Sort();
+        }
+        w.ListChanged();
+        const std::vector<int> rows = w.ListModel().SelectedRows();
+        QCOMPARE(rows.size(), size_t(1));
+        QCOMPARE(w.Subtitles().Items(rows[0]), first);
+        QVERIFY(rows[0] != 0);
+    }
+
+private:
+    QTemporaryDir FDir;
+};
+
+QTEST_MAIN(TMainFormTest)
+#include "qtest_mainform.moc"
