@@ -14,6 +14,7 @@
 // Set it only while no span plays.
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace orv {
 
@@ -43,6 +44,21 @@ public:
     // Continues other's span (position, bounds, loop) from where it is, left
     // paused, under the given generation.
     virtual void TakeOverFrom(TRenderer& other, uint64_t generation) = 0;
+
+    // Running, respectively paused within a span.
+    virtual bool IsPlaying() const { return false; }
+    virtual bool IsPaused() const { return false; }
+
+    // Video-only operations; a renderer without pictures ignores them.
+    // Stops and shows the frame at the time (ms), leaving the renderer stopped.
+    virtual void ShowImageAt(int timeMs) {}
+    // Draws the current frame again (after the overlay's file changed).
+    virtual void RefreshFrame() {}
+    // Frames per second of the picture under the overlay; -1.0 when unknown.
+    virtual double GetVideoFPS() { return -1.0; }
+    // The subtitle file drawn over the picture (absolute path); empty: none.
+    virtual void SetSubtitleFilename(const std::string& utf8Path) {}
+    virtual void HideSubtitle(bool hide) {}
 };
 
 } // namespace orv
