@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config ccache
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev libqt6opengl6-dev
   libmpv-dev
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libmozjs-102-dev

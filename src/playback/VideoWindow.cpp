@@ -1,0 +1,168 @@
+#include "playback/VideoWindow.h"
+#include "playback/DetachedVideoForm.h"
+#include "playback/MpvRenderer.h"
+#include "playback/MpvVideoWidget.h"
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QWindow>
+
+namespace orv {
+
+TVideoWindow::TVideoWindow(TMpvRenderer& videoRenderer, QWidget* panel, QWidget* mainWindow)
+    : FRenderer(videoRenderer), FPanel(panel), FMainWindow(mainWindow),
+      FForm(new TDetachedVideoForm(mainWindow)), FVideo(new TMpvVideoWidget(videoRenderer)),
+      FModel(*this, &videoRenderer)
+{
+    if (!FPanel->layout()) {
+        auto* layout = new QVBoxLayout(FPanel);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    FPanel->layout()->addWidget(FVideo);
+    FPanel->installEventFilter(this);
+
+    connect(FVideo, &TMpvVideoWidget::DoubleClicked, this, [this] { FModel.DetachVideo(); });
+    connect(FForm, &TDetachedVideoForm::DetachRequested, this, [this] { FModel.DetachVideo(); });
+    connect(FForm, &TDetachedVideoForm::FullscreenRequested, this, [this] { FModel.Fullscreen(); });
+    connect(FForm, &TDetachedVideoForm::NormalSizeRequested, this, [this] { FModel.NormalSize(); });
+    FForm->OnMenuOpening = [this](QAction* fullscreen, QAction* normalSize) {
+        const auto s = FModel.MenuState();
+        fullscreen->setChecked(s.FullscreenChecked);
+        fullscreen->setEnabled(s.FullscreenEnabled);
+        normalSize->setChecked(s.NormalSizeChecked);
+        normalSize->setEnabled(s.NormalSizeEnabled);
+    };
+
+    FPanelSizeTimer.setSingleShot(true);
+    FPanelSizeTimer.setInterval(300);
+    connect(&FPanelSizeTimer, &QTimer::timeout, this, [this] {
+        FModel.PanelResized(FPanel->width(), FPanel->height(), FPanel->isEnabled());
+    });
+}
+
+TVideoWindow::~TVideoWindow()
+{
+    FPanel->removeEventFilter(this);
+    // The surface frees its render context while the renderer still exists.
+    delete FVideo;
+    delete FForm;
+}
+
+bool TVideoWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FPanel) {
+        if (event->type() == QEvent::Resize && FPanel->isVisible())
+            FPanelSizeTimer.start();
+        else if (event->type() == QEvent::MouseButtonDblClick) {
+            FModel.DetachVideo();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TVideoWindow::SetPanelVisible(bool visible)
+{
+    FPanel->setVisible(visible);
+}
+
+void TVideoWindow::SetDetachedVisible(bool visible)
+{
+    if (visible) {
+        // Shown without taking the keyboard from the main window.
+        FForm->show();
+        FForm->raise();
+    } else {
+        FForm->hide();
+    }
+}
+
+void TVideoWindow::HostVideoInPanel()
+{
+    if (FVideo->parentWidget() == FPanel)
+        return;
+    FPanel->layout()->addWidget(FVideo);
+    FVideo->show();
+}
+
+void TVideoWindow::HostVideoInDetached()
+{
+    if (FMainWindow)
+        FForm->setWindowTitle(FMainWindow->windowTitle());
+    FForm->HostVideo(FVideo);
+}
+
+QRect TVideoWindow::DetachedBounds() const
+{
+    return FForm->geometry();
+}
+
+void TVideoWindow::SetDetachedBounds(const QRect& bounds)
+{
+    FForm->setGeometry(bounds);
+}
+
+QRect TVideoWindow::DetachedScreenBounds() const
+{
+    QScreen* screen = FForm->windowHandle() ? FForm->windowHandle()->screen() : nullptr;
+    if (!screen)
+        screen = FForm->screen() ? FForm->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->geometry() : QRect();
+}
+
+void TVideoWindow::SetPanelSize(int width, int height)
+{
+    if (OnSetPanelSize)
+        OnSetPanelSize(width, height);
+    else
+        FPanel->resize(width, height);
+}
+
+void TVideoWindow::SetPanelWidth(int width)
+{
+    if (OnSetPanelWidth)
+        OnSetPanelWidth(width);
+    else
+        FPanel->resize(width, FPanel->height());
+}
+
+void TVideoWindow::ShowStatus(const QString& text)
+{
+    if (OnShowStatus)
+        OnShowStatus(text);
+}
+
+void TVideoWindow::RefreshSubtitlesOnVideo(TSubtitleRefresh how)
+{
+    if (OnRefreshSubtitles)
+        OnRefreshSubtitles(how);
+}
+
+void TVideoWindow::PlayThroughVideoRenderer(bool video)
+{
+    if (OnPlayThroughVideoRenderer)
+        OnPlayThroughVideoRenderer(video);
+}
+
+void TVideoWindow::SetVideoResolutionEnabled(bool enabled)
+{
+    if (OnVideoResolutionEnabled)
+        OnVideoResolutionEnabled(enabled);
+}
+
+void TVideoWindow::RedrawWaveform()
+{
+    if (OnRedrawWaveform)
+        OnRedrawWaveform();
+}
+
+void TVideoWindow::SaveProject()
+{
+    if (OnSaveProject)
+        OnSaveProject();
+}
+
+} // namespace orv
