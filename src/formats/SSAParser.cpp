@@ -6,12 +6,93 @@
 #include "model/IntConv.h"
 #include "model/TimeFormat.h"
 #include <QFile>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace orv {
 
+// Prefixes here are ASCII. A non-ASCII character of `s` may still fold onto
+// an ASCII one (U+017F onto "s"), so such a line takes Qt's comparison.
 static bool StartsWithCI(QStringView s, QStringView prefix)
 {
-    return s.startsWith(prefix, Qt::CaseInsensitive);
+    if (s.size() < prefix.size())
+        return false;
+    const char16_t* a = s.utf16();
+    const char16_t* b = prefix.utf16();
+    for (qsizetype i = 0; i < prefix.size(); ++i) {
+        char16_t c = a[i];
+        if (c >= 0x80)
+            return s.startsWith(prefix, Qt::CaseInsensitive);
+        char16_t d = b[i];
+        if (c >= u'A' && c <= u'Z')
+            c += 32;
+        if (d >= u'A' && d <= u'Z')
+            d += 32;
+        if (c != d)
+            return false;
+    }
+    return true;
+}
+
+static bool IsLineBreak(char16_t c)
+{
+    return c == u'\r' || c == u'\n' || c == 0x2028;
+}
+
+// Index of the first CR, LF or U+2028 at or after `i`, or n. Lines of a
+// typeset file are long, so eight code units are tested at a time.
+static qsizetype FindLineBreak(const char16_t* p, qsizetype i, qsizetype n)
+{
+#if defined(__SSE2__)
+    const __m128i thirteen = _mm_set1_epi16(13);
+    const __m128i lineSeparator = _mm_set1_epi16(short(0x2028));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        // Code units up to CR saturate to zero: CR, LF and a few rare others.
+        const __m128i low = _mm_cmpeq_epi16(_mm_subs_epu16(v, thirteen), zero);
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi16(v, lineSeparator))));
+        while (mask != 0) {
+            const qsizetype k = i + qsizetype(__builtin_ctz(mask) / 2);
+            if (IsLineBreak(p[k]))
+                return k;
+            mask &= mask - 1; // both bits of the code unit
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        if (IsLineBreak(p[i]))
+            return i;
+    return n;
+}
+
+// Calls add(field) for the fields of a row in order until add returns false.
+// The last field takes the rest of the line, so texts keep their commas;
+// without a Format line (limit -1) every comma splits.
+template <class F>
+static void SplitRow(QStringView rest, qsizetype limit, F add)
+{
+    const char16_t* p = rest.utf16();
+    const qsizetype n = rest.size();
+    qsizetype pos = 0;
+    for (qsizetype count = 0;; ++count) {
+        if (limit > 0 && count == limit - 1) {
+            add(TrimControl(rest.sliced(pos)));
+            return;
+        }
+        qsizetype comma = pos;
+        while (comma < n && p[comma] != u',')
+            ++comma;
+        if (comma == n) {
+            add(TrimControl(rest.sliced(pos)));
+            return;
+        }
+        if (!add(TrimControl(rest.sliced(pos, comma - pos))))
+            return;
+        pos = comma + 1;
+    }
 }
 
 void TScriptInfoParser::ParseLine(QStringView line)
@@ -47,25 +128,7 @@ void TFormatedParser::ParseFormat(QStringView rest)
 
 void TFormatedParser::ParseRow(QStringView rest)
 {
-    // The last field takes the rest of the line, so texts keep their commas.
-    // Without a Format line every comma splits.
-    const qsizetype limit = FFieldNames.isEmpty() ? -1 : FFieldNames.size();
-    const size_t first = FValues.size();
-    qsizetype pos = 0;
-    while (true) {
-        if (limit > 0 && qsizetype(FValues.size() - first) == limit - 1) {
-            FValues.push_back(TrimControl(rest.sliced(pos)));
-            break;
-        }
-        const qsizetype comma = rest.indexOf(u',', pos);
-        if (comma < 0) {
-            FValues.push_back(TrimControl(rest.sliced(pos)));
-            break;
-        }
-        FValues.push_back(TrimControl(rest.sliced(pos, comma - pos)));
-        pos = comma + 1;
-    }
-    FRows.push_back(TRow{first, FValues.size() - first});
+    FRows.push_back(TRow{rest, FFieldNames.isEmpty() ? -1 : FFieldNames.size()});
 }
 
 int TFormatedParser::FieldIndex(QStringView name) const
@@ -81,7 +144,29 @@ QStringView TFormatedParser::ValueView(int row, int field) const
     if (row < 0 || row >= RowCount() || field < 0)
         return QStringView();
     const TRow& r = FRows[size_t(row)];
-    return size_t(field) < r.Count ? FValues[r.First + size_t(field)] : QStringView();
+    QStringView found;
+    int i = 0;
+    SplitRow(r.Rest, r.Limit, [&](QStringView v) {
+        if (i++ < field)
+            return true;
+        found = v;
+        return false;
+    });
+    return found;
+}
+
+void TFormatedParser::RowValues(int row, QStringView* out, int count) const
+{
+    for (int k = 0; k < count; ++k)
+        out[k] = QStringView();
+    if (row < 0 || row >= RowCount() || count <= 0)
+        return;
+    const TRow& r = FRows[size_t(row)];
+    int i = 0;
+    SplitRow(r.Rest, r.Limit, [&](QStringView v) {
+        out[i++] = v;
+        return i < count;
+    });
 }
 
 QString TFormatedParser::Value(int row, int field) const
@@ -91,11 +176,27 @@ QString TFormatedParser::Value(int row, int field) const
 
 void TMemorizerParser::ParseLine(QStringView line)
 {
-    // Appending keeps the growth amortised: [Fonts] sections reach megabytes.
+    // [Fonts] sections reach megabytes: their lines are copied in runs.
+    if (FRunOpen) {
+        const QChar* end = FRun.data() + FRun.size();
+        if (line.data() == end + 2 && end[0] == u'\r' && end[1] == u'\n') {
+            FRun = QStringView(FRun.data(), line.data() + line.size());
+            return;
+        }
+        FText += FRun;
+    }
     if (FAny)
         FText += u"\r\n";
-    FText += line;
+    FRun = line;
+    FRunOpen = true;
     FAny = true;
+}
+
+void TMemorizerParser::Finish()
+{
+    if (FRunOpen)
+        FText += FRun;
+    FRunOpen = false;
 }
 
 int TSSAParser::Load(const QString& fileName)
@@ -153,20 +254,16 @@ int TSSAParser::ParseText(const QString& text)
         current->ParseLine(line);
     };
 
-    const QChar* p = all.data();
+    const char16_t* p = all.utf16();
     const qsizetype n = all.size();
-    qsizetype begin = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = p[i].unicode();
-        if (c == u'\r' || c == u'\n' || c == 0x2028) {
-            handle(all.sliced(begin, i - begin));
-            if (c == u'\r' && i + 1 < n && p[i + 1].unicode() == u'\n')
-                ++i;
-            begin = i + 1;
-        }
+    for (qsizetype begin = 0; begin < n;) {
+        qsizetype i = FindLineBreak(p, begin, n);
+        handle(all.sliced(begin, i - begin));
+        if (i + 1 < n && p[i] == u'\r' && p[i + 1] == u'\n')
+            ++i;
+        begin = i + 1;
     }
-    if (begin < n)
-        handle(all.sliced(begin));
+    FMemorizer.Finish();
 
     FIsASS = TrimControl(FScriptInfo.Value(u"ScriptType")).startsWith(u"v4.00+", Qt::CaseInsensitive)
              || FStyles.IsV4Plus;
@@ -256,19 +353,21 @@ void FillStyleList(const TSSAParser& parser, TSSAStyleList& styles)
 
 QString SsaFieldToText(QStringView value)
 {
-    // Only "\N" (case-sensitive) is a line break; "\n" and "\h" stay.
-    qsizetype at = value.indexOf(u"\\N");
-    if (at < 0)
-        return value.toString();
-    QString s;
-    s.reserve(value.size() + 8);
-    qsizetype from = 0;
-    for (; at >= 0; at = value.indexOf(u"\\N", from)) {
-        s += value.sliced(from, at - from);
-        s += u"\r\n";
-        from = at + 2;
+    // Only "\N" (case-sensitive) is a line break; "\n" and "\h" stay. CR LF
+    // is as long as "\N", so the copy is changed in place.
+    QString s = value.toString();
+    const char16_t* p = value.utf16();
+    const qsizetype n = value.size();
+    char16_t* d = nullptr;
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        if (p[i] != u'\\' || p[i + 1] != u'N')
+            continue;
+        if (!d)
+            d = reinterpret_cast<char16_t*>(s.data());
+        d[i] = u'\r';
+        d[i + 1] = u'\n';
+        ++i;
     }
-    s += value.sliced(from);
     return s;
 }
 
@@ -302,25 +401,31 @@ void FillSubtitleList(const TSSAParser& parser, const TSubtitleRangeFactory& fac
               iMarginL = rows.FieldIndex(u"MarginL"), iMarginV = rows.FieldIndex(u"MarginV"),
               iStyle = rows.FieldIndex(u"Style"), iName = rows.FieldIndex(u"Name");
     const bool ass = parser.IsASS();
+    // Each row is split once; index -1 (a field the Format line lacks) reads
+    // the null view kept after the row's fields.
+    const int count = int(rows.FieldNames().size());
+    std::vector<QStringView> fields(size_t(count) + 1);
+    auto at = [&](int f) { return fields[f < 0 ? size_t(count) : size_t(f)]; };
     TSharedValue layer, marked, effect, marginR, marginL, marginV, style, name;
     for (int r = 0; r < rows.RowCount(); ++r) {
-        const int start = SsaTimeStringToMs(rows.ValueView(r, iStart));
-        const int stop = SsaTimeStringToMs(rows.ValueView(r, iEnd));
+        rows.RowValues(r, fields.data(), count);
+        const int start = SsaTimeStringToMsFast(at(iStart));
+        const int stop = SsaTimeStringToMsFast(at(iEnd));
         if (start < 0 || stop < 0)
             continue;
         std::unique_ptr<TSubtitleRange> sub = factory.CreateSubtitle(start, stop);
-        sub->Text = SsaFieldToText(rows.ValueView(r, iText));
+        sub->Text = SsaFieldToText(at(iText));
         if (ass)
-            sub->Layer = layer.Get(rows.ValueView(r, iLayer));
+            sub->Layer = layer.Get(at(iLayer));
         else
-            sub->Marked = marked.Get(rows.ValueView(r, iMarked));
+            sub->Marked = marked.Get(at(iMarked));
         // An absent field reads as the empty text, not the range default.
-        sub->Effect = effect.Get(rows.ValueView(r, iEffect));
-        sub->MarginR = marginR.Get(rows.ValueView(r, iMarginR));
-        sub->MarginL = marginL.Get(rows.ValueView(r, iMarginL));
-        sub->MarginV = marginV.Get(rows.ValueView(r, iMarginV));
-        sub->Style = style.Get(rows.ValueView(r, iStyle));
-        sub->Actor = name.Get(rows.ValueView(r, iName));
+        sub->Effect = effect.Get(at(iEffect));
+        sub->MarginR = marginR.Get(at(iMarginR));
+        sub->MarginL = marginL.Get(at(iMarginL));
+        sub->MarginV = marginV.Get(at(iMarginV));
+        sub->Style = style.Get(at(iStyle));
+        sub->Actor = name.Get(at(iName));
         if (karaoke)
             sub->UpdateKaraokeFromText(sub->Text);
         list.Append(std::move(sub));
@@ -332,13 +437,17 @@ void FillVOList(const TSSAParser& parser, const TSubtitleRangeFactory& factory, 
 {
     const TDialogueParser& rows = parser.Dialogues();
     const int iStart = rows.FieldIndex(u"Start"), iEnd = rows.FieldIndex(u"End"), iText = rows.FieldIndex(u"Text");
+    const int count = int(rows.FieldNames().size());
+    std::vector<QStringView> fields(size_t(count) + 1);
+    auto at = [&](int f) { return fields[f < 0 ? size_t(count) : size_t(f)]; };
     for (int r = 0; r < rows.RowCount(); ++r) {
-        const int start = SsaTimeStringToMs(rows.ValueView(r, iStart));
-        const int stop = SsaTimeStringToMs(rows.ValueView(r, iEnd));
+        rows.RowValues(r, fields.data(), count);
+        const int start = SsaTimeStringToMsFast(at(iStart));
+        const int stop = SsaTimeStringToMsFast(at(iEnd));
         if (start < 0 || stop < 0)
             continue;
         std::unique_ptr<TSubtitleRange> sub = factory.CreateSubtitle(start, stop);
-        sub->Text = SsaFieldToText(rows.ValueView(r, iText));
+        sub->Text = SsaFieldToText(at(iText));
         list.Append(std::move(sub));
     }
     list.Sort();

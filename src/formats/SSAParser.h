@@ -51,21 +51,26 @@ public:
 
     // The same as a view into the parsed text: valid while the parser lives.
     QStringView ValueView(int row, int field) const;
+    // The first `count` fields of a row as ValueView gives them, in one pass
+    // over the row: fields the row lacks are null views.
+    void RowValues(int row, QStringView* out, int count) const;
 
 protected:
     void ParseFormat(QStringView rest);
     void ParseRow(QStringView rest);
 
 private:
+    // A row is kept as the view of its line after the prefix and split into
+    // fields when read: typeset files have tens of thousands of rows, and a
+    // view (let alone a string) per field would dominate the load.
     struct TRow {
-        size_t First; // index into FValues
-        size_t Count;
+        QStringView Rest;
+        // Fields of the Format lines read before the row (-1: none, every
+        // comma splits); the last field takes the rest of the line.
+        qsizetype Limit;
     };
     QStringView FRowPrefix;
     QStringList FFieldNames;
-    // Rows are views into the text the parser keeps: typeset files have tens
-    // of thousands of rows, and a string per value would dominate the load.
-    std::vector<QStringView> FValues;
     std::vector<TRow> FRows;
 };
 
@@ -80,14 +85,19 @@ public:
     TDialogueParser() : TFormatedParser(u"Dialogue:") {}
 };
 
-// Keeps every line it is given, joined with CR LF.
+// Keeps every line it is given, joined with CR LF. Lines that follow each
+// other in one text with a CR LF between them are copied as one run, so the
+// lines must stay valid until Finish(), which Text() expects to have run.
 class TMemorizerParser : public TAbstractLineParser {
 public:
     void ParseLine(QStringView line) override;
+    void Finish();
     const QString& Text() const { return FText; }
 
 private:
     QString FText;
+    QStringView FRun; // lines not yet copied, with their CR LFs
+    bool FRunOpen = false;
     bool FAny = false;
 };
 

@@ -141,6 +141,22 @@ QString TimeMsToSsaString(int timeMs)
     return Finish(buf, p);
 }
 
+int TimeMsToSsaChars(int timeMs, char16_t* out)
+{
+    // The hours take at most four characters ("-596"), the other fields
+    // three each, the separators three: well inside SsaTimeMaxChars.
+    TFields f = Split(timeMs);
+    char16_t* p = out;
+    AppendPadded(p, f.H, 1);
+    *p++ = u':';
+    AppendPadded(p, f.M, 2);
+    *p++ = u':';
+    AppendPadded(p, f.Sec, 2);
+    *p++ = u'.';
+    AppendPadded(p, f.R / 10, 2);
+    return int(p - out);
+}
+
 QString TimeMsToCueString(int timeMs)
 {
     // Frames of 1/75 s over the whole time, so the frame field stays 0-74.
@@ -163,6 +179,20 @@ int TimeStringToMs(QStringView text)
 int SsaTimeStringToMs(QStringView text)
 {
     return ParseTime(text, 2, 10, true);
+}
+
+int SsaTimeStringToMsFast(QStringView text)
+{
+    // Digits at fixed places read exactly as ParseTime reads them; anything
+    // else (blanks, signs, long hours, short fractions) takes the full path.
+    const char16_t* t = text.utf16();
+    auto digit = [t](int i) { return unsigned(t[i] - u'0') <= 9; };
+    if (text.size() >= 10 && t[1] == u':' && t[4] == u':' && digit(0) && digit(2) && digit(3) && digit(5)
+        && digit(6) && digit(8) && digit(9)) {
+        auto d = [t](int i) { return int(t[i] - u'0'); };
+        return d(0) * 3600000 + (d(2) * 10 + d(3)) * 60000 + (d(5) * 10 + d(6)) * 1000 + (d(8) * 10 + d(9)) * 10;
+    }
+    return SsaTimeStringToMs(text);
 }
 
 bool ParseSrtTimeLine(QStringView line, int& start, int& stop)
