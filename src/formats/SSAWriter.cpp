@@ -4,6 +4,8 @@
 #include "model/TextUtils.h"
 #include "model/TimeFormat.h"
 #include <QRegularExpression>
+#include <cstring>
+#include <iterator>
 
 namespace orv {
 
@@ -56,6 +58,72 @@ static QString OneLineField(const QString& field)
         }
     return field;
 }
+
+// The same text as OneLineField, written to `p`; returns the end.
+static char16_t* AppendOneLineField(char16_t* p, QStringView field)
+{
+    const char16_t* f = field.utf16();
+    for (qsizetype i = 0; i < field.size(); ++i)
+        *p++ = IsLineBreak(f[i]) ? u' ' : f[i];
+    return p;
+}
+
+// The same text as TextToSsaField, written to `p` (room for twice the
+// text); returns the end.
+static char16_t* AppendSsaField(char16_t* p, QStringView text)
+{
+    const char16_t* t = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = t[i];
+        if (!IsLineBreak(c)) {
+            *p++ = c;
+            continue;
+        }
+        *p++ = u'\\';
+        *p++ = u'N';
+        if (c == u'\r' && i + 1 < n && t[i + 1] == u'\n')
+            ++i;
+    }
+    return p;
+}
+
+namespace {
+// Dialogue lines are built in place in a block of UTF-16 and encoded a block
+// at a time: one conversion per block rather than per line, and no string
+// per field. Blocks hold whole lines, so no surrogate pair is ever split.
+class TLineBlock {
+public:
+    TLineBlock(QByteArray& out, TTextEncoder& encoder) : FOut(out), FEncoder(encoder) { FBuf.resize(Capacity); }
+
+    // Where the next line goes, with room for `need` code units.
+    char16_t* StartLine(qsizetype need)
+    {
+        if (FUsed + need > FBuf.size()) {
+            Flush();
+            if (need > FBuf.size())
+                FBuf.resize(need);
+        }
+        return Data() + FUsed;
+    }
+    void EndLine(const char16_t* end) { FUsed = end - Data(); }
+    void Flush()
+    {
+        if (FUsed > 0)
+            FEncoder.Append(FOut, QStringView(Data(), FUsed));
+        FUsed = 0;
+    }
+
+private:
+    static constexpr qsizetype Capacity = 1 << 16;
+    char16_t* Data() { return reinterpret_cast<char16_t*>(FBuf.data()); }
+
+    QByteArray& FOut;
+    TTextEncoder& FEncoder;
+    QString FBuf; // its size is the capacity; FUsed code units are lines
+    qsizetype FUsed = 0;
+};
+} // namespace
 
 static void Line(QByteArray& out, QByteArrayView ascii)
 {
@@ -129,38 +197,54 @@ static void FormatSsaOrAss(QByteArray& out, const TRangeList& subtitles, const T
     Line(out, "[Events]");
     Line(out, ass ? "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text"
                   : "Format: Marked, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text");
-    // Lines are gathered into blocks before encoding: one conversion per
-    // block rather than per line.
-    QString block;
-    block.reserve(1 << 16);
+    TLineBlock block(out, encoder);
     for (int i = 0; i < subtitles.Count(); ++i) {
         const TSubtitleRange* s = subtitles.Subtitle(i);
-        block += u"Dialogue: ";
-        block += OneLineField(ass ? s->Layer : s->Marked);
-        block += u',';
-        block += TimeMsToSsaString(s->Start);
-        block += u',';
-        block += TimeMsToSsaString(s->Stop);
-        for (const QString* f : {&s->Style, &s->Actor, &s->MarginL, &s->MarginR, &s->MarginV, &s->Effect}) {
-            block += u',';
-            block += OneLineField(*f);
-        }
-        block += u',';
         QString text = translator.Translate(s->Text);
-        if (fromSrt)
+        // Every tag the conversion knows starts with "<": texts without one
+        // stay as they are.
+        if (fromSrt && text.contains(u'<'))
             text = HtmlTagsToSsa(text);
-        block += TextToSsaField(text);
-        block += u"\r\n";
-        if (block.size() >= (1 << 16) - 4096) {
-            encoder.Append(out, block);
-            block.resize(0);
+        const QString& first = ass ? s->Layer : s->Marked;
+        qsizetype need = 10 + first.size() + 2 * (SsaTimeMaxChars + 1) + 2 * text.size() + 9;
+        for (const QString* f : {&s->Style, &s->Actor, &s->MarginL, &s->MarginR, &s->MarginV, &s->Effect})
+            need += f->size() + 1;
+        char16_t* p = block.StartLine(need);
+        static constexpr char16_t Prefix[] = u"Dialogue: ";
+        std::memcpy(p, Prefix, sizeof Prefix - sizeof(char16_t));
+        p += std::size(Prefix) - 1;
+        p = AppendOneLineField(p, first);
+        *p++ = u',';
+        p += TimeMsToSsaChars(s->Start, p);
+        *p++ = u',';
+        p += TimeMsToSsaChars(s->Stop, p);
+        for (const QString* f : {&s->Style, &s->Actor, &s->MarginL, &s->MarginR, &s->MarginV, &s->Effect}) {
+            *p++ = u',';
+            p = AppendOneLineField(p, *f);
         }
+        *p++ = u',';
+        p = AppendSsaField(p, text);
+        *p++ = u'\r';
+        *p++ = u'\n';
+        block.EndLine(p);
     }
-    encoder.Append(out, block);
+    block.Flush();
 
     if (!header.KeptExtraSections.isEmpty()) {
         out.append("\r\n");
-        Line(out, encoder, TrimControl(header.KeptExtraSections));
+        // In slices, so that the output handed to the file stays small; a
+        // slice never ends inside a surrogate pair, so the bytes are those
+        // of one conversion.
+        constexpr qsizetype Slice = 1 << 16;
+        QStringView rest = TrimControl(header.KeptExtraSections);
+        while (rest.size() > Slice) {
+            qsizetype cut = Slice;
+            if (rest[cut - 1].isHighSurrogate())
+                --cut;
+            encoder.Append(out, rest.first(cut));
+            rest = rest.sliced(cut);
+        }
+        Line(out, encoder, rest);
     }
 }
 
