@@ -57,6 +57,9 @@ constexpr int ExitUsage = 2;
 
 // Prints "orvelle-cli: <message>" on stderr and returns ExitFailed.
 int Fail(TCliIO& io, const QString& message);
+// ExitOk when the path names an existing regular file; otherwise prints
+// why not and returns ExitFailed.
+int CheckInputFile(TCliIO& io, const QString& path);
 // Prints the usage of the command on stderr and returns ExitUsage.
 int UsageError(TCliIO& io, const TCliCommand& command, const QString& message = QString());
 

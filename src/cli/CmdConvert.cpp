@@ -33,10 +33,8 @@ static int RunConvert(const QStringList& args, TCliIO& io)
     const QString in = files[0];
     const QString out = files[1];
 
-    if (!QFileInfo(in).exists())
-        return Fail(io, QStringLiteral("The file \"%1\" does not exist.").arg(in));
-    if (!QFileInfo(in).isFile())
-        return Fail(io, QStringLiteral("\"%1\" is not a file.").arg(in));
+    if (int rc = CheckInputFile(io, in))
+        return rc;
     const QString inExt = TSubtitleFiles::Extension(in);
     const QString outExt = TSubtitleFiles::Extension(out);
 

@@ -32,8 +32,8 @@ static int RunCut(const QStringList& args, TCliIO& io)
     const int stop = ParseTime(args[2]);
     if (start < 0 || stop < 0)
         return UsageError(io, self, QStringLiteral("START and STOP are milliseconds or HH:MM:SS.mmm"));
-    if (!QFileInfo(in).isFile())
-        return Fail(io, QStringLiteral("The file \"%1\" does not exist.").arg(in));
+    if (int rc = CheckInputFile(io, in))
+        return rc;
     TWAVFile wav;
     if (!wav.Open(in))
         return Fail(io, QStringLiteral("Cannot open \"%1\": not a WAV file this program reads.").arg(in));

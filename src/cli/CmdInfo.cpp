@@ -30,10 +30,8 @@ static int RunInfo(const QStringList& args, TCliIO& io)
     if (args.size() != 1 || args[0].startsWith(u"--"))
         return UsageError(io, self);
     const QString in = args[0];
-    if (!QFileInfo(in).exists())
-        return Fail(io, QStringLiteral("The file \"%1\" does not exist.").arg(in));
-    if (!QFileInfo(in).isFile())
-        return Fail(io, QStringLiteral("\"%1\" is not a file.").arg(in));
+    if (int rc = CheckInputFile(io, in))
+        return rc;
 
     TRangeList subtitles, vo;
     TSubtitleRangeFactory factory;

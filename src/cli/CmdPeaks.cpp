@@ -17,8 +17,8 @@ static int RunPeaks(const QStringList& args, TCliIO& io)
     if (args.size() != 1 || args[0].startsWith(u"--"))
         return UsageError(io, self);
     const QString in = args[0];
-    if (!QFileInfo(in).isFile())
-        return Fail(io, QStringLiteral("The file \"%1\" does not exist.").arg(in));
+    if (int rc = CheckInputFile(io, in))
+        return rc;
     TWAVFile wav;
     if (!wav.Open(in))
         return Fail(io, QStringLiteral("Cannot open \"%1\": not a WAV file this program reads.").arg(in));

@@ -36,8 +36,8 @@ static int RunSilences(const QStringList& args, TCliIO& io)
     }
     if (in.isEmpty())
         return UsageError(io, self);
-    if (!QFileInfo(in).isFile())
-        return Fail(io, QStringLiteral("The file \"%1\" does not exist.").arg(in));
+    if (int rc = CheckInputFile(io, in))
+        return rc;
 
     // Reads only: a WAV is scanned in memory and no peak file is written.
     TPeakData peaks;

@@ -20,10 +20,8 @@ static int RunStyles(const QStringList& args, TCliIO& io)
     if (args.size() != 1 || args[0].startsWith(u"--"))
         return UsageError(io, self);
     const QString in = args[0];
-    if (!QFileInfo(in).exists())
-        return Fail(io, QStringLiteral("The file \"%1\" does not exist.").arg(in));
-    if (!QFileInfo(in).isFile())
-        return Fail(io, QStringLiteral("\"%1\" is not a file.").arg(in));
+    if (int rc = CheckInputFile(io, in))
+        return rc;
     const QString ext = TSubtitleFiles::Extension(in);
     if (ext != u".ass" && ext != u".ssa")
         return Fail(io, QStringLiteral("\"%1\" is not an SSA/ASS file (.ssa or .ass).").arg(in));

@@ -1,6 +1,7 @@
 // orvelle-cli: the batch front end over the program's libraries.
 #include "cli/CliCommand.h"
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
@@ -37,6 +38,16 @@ int Fail(TCliIO& io, const QString& message)
 {
     io.Err << "orvelle-cli: " << message << Qt::endl;
     return ExitFailed;
+}
+
+int CheckInputFile(TCliIO& io, const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return Fail(io, QStringLiteral("The file \"%1\" does not exist.").arg(path));
+    if (!info.isFile())
+        return Fail(io, QStringLiteral("\"%1\" is not a file.").arg(path));
+    return ExitOk;
 }
 
 int UsageError(TCliIO& io, const TCliCommand& command, const QString& message)
