@@ -24,10 +24,10 @@ TVideoWindow::TVideoWindow(TMpvRenderer& videoRenderer, QWidget* panel, QWidget*
     FPanel->layout()->addWidget(FVideo);
     FPanel->installEventFilter(this);
 
-    connect(FVideo, &TMpvVideoWidget::DoubleClicked, this, [this] { FModel.DetachVideo(); });
-    connect(FForm, &TDetachedVideoForm::DetachRequested, this, [this] { FModel.DetachVideo(); });
-    connect(FForm, &TDetachedVideoForm::FullscreenRequested, this, [this] { FModel.Fullscreen(); });
-    connect(FForm, &TDetachedVideoForm::NormalSizeRequested, this, [this] { FModel.NormalSize(); });
+    connect(FVideo.data(), &TMpvVideoWidget::DoubleClicked, this, [this] { FModel.DetachVideo(); });
+    connect(FForm.data(), &TDetachedVideoForm::DetachRequested, this, [this] { FModel.DetachVideo(); });
+    connect(FForm.data(), &TDetachedVideoForm::FullscreenRequested, this, [this] { FModel.Fullscreen(); });
+    connect(FForm.data(), &TDetachedVideoForm::NormalSizeRequested, this, [this] { FModel.NormalSize(); });
     FForm->OnMenuOpening = [this](QAction* fullscreen, QAction* normalSize) {
         const auto s = FModel.MenuState();
         fullscreen->setChecked(s.FullscreenChecked);
@@ -45,10 +45,11 @@ TVideoWindow::TVideoWindow(TMpvRenderer& videoRenderer, QWidget* panel, QWidget*
 
 TVideoWindow::~TVideoWindow()
 {
-    FPanel->removeEventFilter(this);
+    if (FPanel)
+        FPanel->removeEventFilter(this);
     // The surface frees its render context while the renderer still exists.
-    delete FVideo;
-    delete FForm;
+    delete FVideo.data();
+    delete FForm.data();
 }
 
 bool TVideoWindow::eventFilter(QObject* watched, QEvent* event)

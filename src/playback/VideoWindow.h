@@ -7,13 +7,15 @@
 // hides them, sizes them, and remembers the panel's size once a drag has
 // settled. The program side (status line, subtitle refresh, the waveform's
 // renderer, saving the project) goes to the On... hooks the main window
-// sets. UI thread only.
+// sets. UI thread only. The video renderer outlives it; destroy it before
+// the panel and the main window.
 //
 // The main window binds its commands to Model(): ActionShowHideVideo to
 // ShowHideVideo, ActionDetachVideo to DetachVideo, ActionShowHideSubs to
 // ShowHideSubs, the three frame commands and the size presets likewise.
 #include "playback/VideoWindowModel.h"
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 
@@ -71,10 +73,11 @@ protected:
 
 private:
     TMpvRenderer& FRenderer;
-    QWidget* FPanel;
+    QPointer<QWidget> FPanel;
     QWidget* FMainWindow;
-    TDetachedVideoForm* FForm;
-    TMpvVideoWidget* FVideo;
+    // Parented to the main window's widgets, which may go first.
+    QPointer<TDetachedVideoForm> FForm;
+    QPointer<TMpvVideoWidget> FVideo;
     TVideoWindowModel FModel;
     // Resize events come by the dozen while a splitter is dragged.
     QTimer FPanelSizeTimer;

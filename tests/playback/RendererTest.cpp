@@ -222,6 +222,14 @@ TEST_F(Renderer, EmptySpanEndsAtOnceAndSpanPastTheEndEndsAtTheEnd)
     ASSERT_TRUE(stops.WaitFor(2, 3000ms));
     EXPECT_EQ(stops.Snapshot().back(), 2u);
     EXPECT_GE(r.GetPosition(), 2900);
+
+    // From the end back to an early span: until the seek has completed the
+    // core still reports the end, which must not end the new span.
+    ASSERT_TRUE(r.PlayRange(100, 400, false, 3));
+    ASSERT_TRUE(stops.WaitFor(3, 3000ms));
+    EXPECT_EQ(stops.Snapshot().back(), 3u);
+    EXPECT_GE(r.GetPosition(), 399);
+    EXPECT_LT(r.GetPosition(), 500);
 }
 
 TEST_F(Renderer, LoopReplaysTheSpanUntilStopped)
