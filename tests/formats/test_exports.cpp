@@ -1,4 +1,5 @@
 // The CUE, TXT and CSV exports and the Save As choices.
+#include "FormatsTestSupport.h"
 #include "formats/ExportWriters.h"
 #include "formats/SaveAsFilter.h"
 #include "formats/SubtitleFiles.h"
@@ -8,28 +9,15 @@
 #include <gtest/gtest.h>
 
 using namespace orv;
+using namespace orv::test;
 
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
-struct Doc {
-    TRangeList Subs, VO;
-    TSubtitleRangeFactory Factory;
-    TRecordingMessageSink Messages;
-    TSubtitleFiles Files{Subs, VO, Factory, Messages};
+struct Doc : orv::test::TTestDocument {
     int Saved = 0;
     Doc() { Files.OnSaved = [this] { ++Saved; }; }
 
-    void Add(int start, int stop, const QString& text)
-    {
-        std::unique_ptr<TSubtitleRange> s = Factory.CreateSubtitle(start, stop);
-        s->Text = text;
-        Subs.InsertSorted(std::move(s));
-    }
     QByteArray Format(const char* ext, bool utf8 = false, const TTranslator& t = DefaultTranslator())
     {
         QByteArray out;
@@ -38,12 +26,6 @@ struct Doc {
     }
 };
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-    return f.readAll();
-}
 
 } // namespace
 

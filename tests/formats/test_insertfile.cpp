@@ -1,4 +1,5 @@
 // The reading half of "Insert file": where text lines and SRT cues go.
+#include "FormatsTestSupport.h"
 #include "formats/InsertFile.h"
 #include "model/Errors.h"
 #include <QFile>
@@ -6,20 +7,11 @@
 #include <gtest/gtest.h>
 
 using namespace orv;
+using namespace orv::test;
 
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
 
 void Add(TRangeList& list, const TSubtitleRangeFactory& f, int start, int stop, const char* text)
 {

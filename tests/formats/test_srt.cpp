@@ -1,4 +1,5 @@
 // SRT reading and writing, and the save path shared by every format.
+#include "FormatsTestSupport.h"
 #include "formats/SRTParser.h"
 #include "formats/SubtitleFiles.h"
 #include "model/CodePage.h"
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 using namespace orv;
+using namespace orv::test;
 
 namespace {
 
@@ -30,19 +32,7 @@ std::vector<Cue> Parse(const QByteArray& bytes, TSRTParser* out = nullptr)
     return cues;
 }
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-    return f.readAll();
-}
 
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
 
 QByteArray Utf16BE(const QString& s)
 {

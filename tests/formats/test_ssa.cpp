@@ -1,5 +1,6 @@
 // SSA/ASS reading and writing: line parsers, styles, the byte layouts of the
 // writers, and conversion among SRT, SSA and ASS.
+#include "FormatsTestSupport.h"
 #include "formats/SSAParser.h"
 #include "formats/SSAStyle.h"
 #include "formats/SSAWriter.h"
@@ -10,28 +11,13 @@
 #include <gtest/gtest.h>
 
 using namespace orv;
+using namespace orv::test;
 
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
-struct Doc {
-    TRangeList Subs, VO;
-    TSubtitleRangeFactory Factory;
-    TRecordingMessageSink Messages;
-    TSubtitleFiles Files{Subs, VO, Factory, Messages};
+struct Doc : orv::test::TTestDocument {
 
-    TSubtitleRange& Add(int start, int stop, const QString& text)
-    {
-        std::unique_ptr<TSubtitleRange> s = Factory.CreateSubtitle(start, stop);
-        s->Text = text;
-        TSubtitleRange& ref = *s;
-        Subs.InsertSorted(std::move(s));
-        return ref;
-    }
     QByteArray Format(const char* ext, const char* previous = ".ass", bool utf8 = false)
     {
         QByteArray out;

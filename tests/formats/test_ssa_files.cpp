@@ -1,6 +1,7 @@
 // SSA/ASS files through the document: real-looking fixtures, replacing the
 // open subtitles only after a complete read, bad input, conversion among
 // SRT, SSA and ASS, and numbers under a decimal-comma locale.
+#include "FormatsTestSupport.h"
 #include "formats/SubtitleFiles.h"
 #include "model/Errors.h"
 #include "model/FileVersion.h"
@@ -14,21 +15,14 @@
 #include <gtest/gtest.h>
 
 using namespace orv;
+using namespace orv::test;
 
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
 const QString Fixtures = QStringLiteral(ORV_FIXTURES "/ass/");
 
-struct Doc {
-    TRangeList Subs, VO;
-    TSubtitleRangeFactory Factory;
-    TRecordingMessageSink Messages;
-    TSubtitleFiles Files{Subs, VO, Factory, Messages};
+struct Doc : orv::test::TTestDocument {
     int Replaced = 0;
     std::optional<bool> StyleColumn;
     Doc()
@@ -46,19 +40,7 @@ struct Doc {
     bool Utf8 = false;
 };
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-    return f.readAll();
-}
 
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
 
 struct Event {
     int Start, Stop;
