@@ -406,7 +406,7 @@ void TMpvRenderer::KillVideo()
 
 // --- seeking and the completion thread ---------------------------------------
 
-bool TMpvRenderer::IssueSeek(int64_t ticks)
+bool TMpvRenderer::IssueSeek(int64_t ticks, bool report)
 {
     if (!FCore)
         return false;
@@ -417,7 +417,8 @@ bool TMpvRenderer::IssueSeek(int64_t ticks)
     const int rc = mpv_command_async(FCore, SeekTag | id, argv);
     if (rc < 0) {
         AtomicMax(FSeekDone, id);
-        Fail(rc, QString::fromUtf8(mpv_error_string(rc)));
+        if (report)
+            Fail(rc, QString::fromUtf8(mpv_error_string(rc)));
         return false;
     }
     return true;
@@ -492,7 +493,7 @@ void TMpvRenderer::CompletionLoop(uint64_t generation)
         if (!ended)
             continue;
         if (loop) {
-            IssueSeek(start);
+            IssueSeek(start, false);
             continue;
         }
         {
@@ -502,7 +503,9 @@ void TMpvRenderer::CompletionLoop(uint64_t generation)
                 if (FTerminate)
                     return;
             }
-            SetFlag("pause", true);
+            // Not SetFlag: the error fields belong to the UI thread.
+            int pause = 1;
+            mpv_set_property(FCore, "pause", MPV_FORMAT_FLAG, &pause);
             FState = TState::Stopped;
         }
         if (OnStopPlaying)
@@ -596,14 +599,14 @@ int TMpvRenderer::GetDuration()
 
 void TMpvRenderer::Stop(bool notifyStop)
 {
-    if (!FLoaded)
-        return;
     StopCompletionThread();
-    {
+    if (FLoaded) {
         std::lock_guard lk(FStateLock);
         SetFlag("pause", true);
         FState = TState::Stopped;
     }
+    // Notified even without media: the waiting owner must learn that
+    // nothing plays any more.
     if (notifyStop && OnStopPlaying)
         OnStopPlaying(this, FGeneration.load());
 }

@@ -143,7 +143,8 @@ private:
     void StopCompletionThread();
     // Queues an exact seek; the seek counts as pending until the core
     // reports the playback restart that follows it.
-    bool IssueSeek(int64_t ticks);
+    // report: store a failure in LastResult (UI thread only).
+    bool IssueSeek(int64_t ticks, bool report = true);
     // Position in 100 ns ticks; false when the core has none.
     bool PositionTicks(int64_t& ticks) const;
     bool SetFlag(const char* name, bool value);

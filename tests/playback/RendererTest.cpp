@@ -332,6 +332,11 @@ TEST_F(Renderer, StopWithAndWithoutNotification)
     EXPECT_EQ(stops.Snapshot(), std::vector<uint64_t>{9});
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(stops.Snapshot().size(), 1u);
+
+    // Without media a notifying Stop still tells the owner nothing plays.
+    r.Close();
+    r.Stop(true);
+    EXPECT_EQ(stops.Snapshot().size(), 2u);
 }
 
 TEST_F(Renderer, LateStopOfAnEarlierSpanNeverEndsTheNewOne)
