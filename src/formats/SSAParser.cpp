@@ -6,6 +6,8 @@
 #include "model/IntConv.h"
 #include "model/TimeFormat.h"
 #include <QFile>
+#include <QStringDecoder>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -66,6 +68,11 @@ static qsizetype FindLineBreak(const char16_t* p, qsizetype i, qsizetype n)
         if (IsLineBreak(p[i]))
             return i;
     return n;
+}
+
+qsizetype FindSsaLineBreak(QStringView text, qsizetype from)
+{
+    return FindLineBreak(text.utf16(), from, text.size());
 }
 
 // Calls add(field) for the fields of a row in order until add returns false.
@@ -204,10 +211,49 @@ int TSSAParser::Load(const QString& fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw TFileError(QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw TFileError(QStringLiteral("Cannot read file \"%1\": %2").arg(fileName, file.errorString()));
-    return LoadFromBytes(bytes);
+    auto readError = [&] {
+        return TFileError(QStringLiteral("Cannot read file \"%1\": %2").arg(fileName, file.errorString()));
+    };
+    char mark[3];
+    const qint64 got = file.read(mark, 3);
+    if (got < 0)
+        throw readError();
+    if (got < 3 || uchar(mark[0]) != 0xEF || uchar(mark[1]) != 0xBB || uchar(mark[2]) != 0xBF) {
+        QByteArray bytes(mark, got);
+        bytes += file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw readError();
+        return LoadFromBytes(bytes);
+    }
+    // UTF-8 after a mark, the usual case, is decoded as it is read, so the
+    // file is never held whole as bytes as well as text. The decoder keeps
+    // a sequence cut by a block boundary, so the text is the one Decode gives:
+    // invalid sequences become U+FFFD and the text ends at the first NUL.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    // One code unit per byte at most: the rest of the file, unless it grows.
+    QString text(qMax<qint64>(file.size() - 3, 0), Qt::Uninitialized);
+    qsizetype used = 0;
+    QByteArray block(1 << 16, Qt::Uninitialized);
+    for (bool nul = false; !nul;) {
+        const qint64 n = file.read(block.data(), block.size());
+        if (n < 0)
+            throw readError();
+        if (n == 0)
+            break;
+        QByteArrayView bytes(block.constData(), qsizetype(n));
+        if (const void* z = std::memchr(bytes.data(), 0, size_t(n))) {
+            bytes = bytes.first(static_cast<const char*>(z) - bytes.data());
+            nul = true;
+        }
+        const qsizetype need = used + decoder.requiredSpace(bytes.size());
+        if (need > text.size())
+            text.resize(qMax(need, 2 * text.size()));
+        QChar* end = decoder.appendToBuffer(text.data() + used, bytes);
+        used = end - text.constData();
+    }
+    text.truncate(used);
+    FEncoding = TTextEncoding::Utf8;
+    return ParseText(text);
 }
 
 int TSSAParser::LoadFromStream(QIODevice& stream)
@@ -232,6 +278,8 @@ int TSSAParser::ParseText(const QString& text)
     while (all.startsWith(QChar(0xFEFF)))
         all = all.sliced(1);
 
+    const char16_t* p = all.utf16();
+    const qsizetype n = all.size();
     TAbstractLineParser* current = &FMemorizer;
     auto handle = [&](QStringView line) {
         if (line.startsWith(u'[')) {
@@ -245,6 +293,8 @@ int TSSAParser::ParseText(const QString& text)
                     FStyles.IsV4Plus = StartsWithCI(t, u"[v4+");
                     FHasKnownSection = true;
                 } else if (StartsWithCI(t, u"[Events]")) {
+                    // No Dialogue line is shorter than 40 characters.
+                    FDialogues.ReserveRows((n - (line.utf16() - p)) / 40);
                     current = &FDialogues;
                     FHasKnownSection = true;
                 } else
@@ -254,8 +304,6 @@ int TSSAParser::ParseText(const QString& text)
         current->ParseLine(line);
     };
 
-    const char16_t* p = all.utf16();
-    const qsizetype n = all.size();
     for (qsizetype begin = 0; begin < n;) {
         qsizetype i = FindLineBreak(p, begin, n);
         handle(all.sliced(begin, i - begin));
@@ -359,8 +407,8 @@ QString SsaFieldToText(QStringView value)
     const char16_t* p = value.utf16();
     const qsizetype n = value.size();
     char16_t* d = nullptr;
-    for (qsizetype i = 0; i + 1 < n; ++i) {
-        if (p[i] != u'\\' || p[i + 1] != u'N')
+    for (qsizetype i = value.indexOf(u'\\'); i >= 0 && i + 1 < n; i = value.indexOf(u'\\', i + 1)) {
+        if (p[i + 1] != u'N')
             continue;
         if (!d)
             d = reinterpret_cast<char16_t*>(s.data());

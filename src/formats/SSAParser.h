@@ -54,6 +54,9 @@ public:
     // The first `count` fields of a row as ValueView gives them, in one pass
     // over the row: fields the row lacks are null views.
     void RowValues(int row, QStringView* out, int count) const;
+    // Room for `rows` more rows: a guess from the size of the text saves the
+    // copies of a growing list. Unused room is never touched.
+    void ReserveRows(qsizetype rows) { FRows.reserve(FRows.size() + size_t(qMax<qsizetype>(rows, 0))); }
 
 protected:
     void ParseFormat(QStringView rest);
@@ -164,5 +167,8 @@ void FillSubtitleList(const TSSAParser& parser, const TSubtitleRangeFactory& fac
 void FillVOList(const TSSAParser& parser, const TSubtitleRangeFactory& factory, TRangeList& list);
 // A Text field as a subtitle text: "\N" (case-sensitive) becomes CR LF.
 QString SsaFieldToText(QStringView value);
+// The first CR, LF or U+2028 of text at or after `from`, or its size: the
+// characters that end an SSA/ASS line.
+qsizetype FindSsaLineBreak(QStringView text, qsizetype from);
 
 } // namespace orv

@@ -143,6 +143,28 @@ QString TimeMsToSsaString(int timeMs)
 
 int TimeMsToSsaChars(int timeMs, char16_t* out)
 {
+    if (timeMs >= 0) {
+        // The common case, with the digits of AppendPadded written directly.
+        char16_t* p = out;
+        int h = timeMs / 3600000;
+        char16_t digits[12];
+        int n = 0;
+        do {
+            digits[n++] = char16_t(u'0' + h % 10);
+            h /= 10;
+        } while (h > 0);
+        while (n > 0)
+            *p++ = digits[--n];
+        const int s = (timeMs / 1000) % 3600;
+        const int cs = (timeMs % 1000) / 10;
+        const int two[3] = {s / 60, s % 60, cs};
+        for (int i = 0; i < 3; ++i) {
+            *p++ = i == 2 ? u'.' : u':';
+            *p++ = char16_t(u'0' + two[i] / 10);
+            *p++ = char16_t(u'0' + two[i] % 10);
+        }
+        return int(p - out);
+    }
     // The hours take at most four characters ("-596"), the other fields
     // three each, the separators three: well inside SsaTimeMaxChars.
     TFields f = Split(timeMs);
@@ -183,14 +205,19 @@ int SsaTimeStringToMs(QStringView text)
 
 int SsaTimeStringToMsFast(QStringView text)
 {
-    // Digits at fixed places read exactly as ParseTime reads them; anything
-    // else (blanks, signs, long hours, short fractions) takes the full path.
+    // Digits at fixed places read exactly as ParseTime reads them, with one-
+    // or two-digit hours; anything else (blanks, signs, long hours, short
+    // fractions) takes the full path.
     const char16_t* t = text.utf16();
-    auto digit = [t](int i) { return unsigned(t[i] - u'0') <= 9; };
-    if (text.size() >= 10 && t[1] == u':' && t[4] == u':' && digit(0) && digit(2) && digit(3) && digit(5)
-        && digit(6) && digit(8) && digit(9)) {
-        auto d = [t](int i) { return int(t[i] - u'0'); };
-        return d(0) * 3600000 + (d(2) * 10 + d(3)) * 60000 + (d(5) * 10 + d(6)) * 1000 + (d(8) * 10 + d(9)) * 10;
+    const qsizetype n = text.size();
+    auto digit = [t](qsizetype i) { return unsigned(t[i] - u'0') <= 9; };
+    auto d = [t](qsizetype i) { return int(t[i] - u'0'); };
+    const int k = n >= 2 && t[1] == u':' ? 1 : n >= 3 && t[2] == u':' ? 2 : 0;
+    if (k > 0 && n >= k + 9 && t[k + 3] == u':' && digit(0) && digit(k - 1) && digit(k + 1) && digit(k + 2)
+        && digit(k + 4) && digit(k + 5) && digit(k + 7) && digit(k + 8)) {
+        const int h = k == 1 ? d(0) : d(0) * 10 + d(1);
+        return h * 3600000 + (d(k + 1) * 10 + d(k + 2)) * 60000 + (d(k + 4) * 10 + d(k + 5)) * 1000
+               + (d(k + 7) * 10 + d(k + 8)) * 10;
     }
     return SsaTimeStringToMs(text);
 }
