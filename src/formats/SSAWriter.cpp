@@ -1,11 +1,13 @@
 #include "formats/SSAWriter.h"
 #include "formats/SRTParser.h"
+#include "formats/SSAParser.h"
 #include "model/FileVersion.h"
 #include "model/TextUtils.h"
 #include "model/TimeFormat.h"
 #include <QRegularExpression>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 
 namespace orv {
 
@@ -63,9 +65,16 @@ static QString OneLineField(const QString& field)
 static char16_t* AppendOneLineField(char16_t* p, QStringView field)
 {
     const char16_t* f = field.utf16();
-    for (qsizetype i = 0; i < field.size(); ++i)
-        *p++ = IsLineBreak(f[i]) ? u' ' : f[i];
-    return p;
+    const qsizetype n = field.size();
+    for (qsizetype i = 0;;) {
+        const qsizetype k = FindSsaLineBreak(field, i);
+        std::memcpy(p, f + i, size_t(k - i) * sizeof(char16_t));
+        p += k - i;
+        if (k == n)
+            return p;
+        *p++ = u' ';
+        i = k + 1;
+    }
 }
 
 // The same text as TextToSsaField, written to `p` (room for twice the
@@ -74,16 +83,55 @@ static char16_t* AppendSsaField(char16_t* p, QStringView text)
 {
     const char16_t* t = text.utf16();
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = t[i];
-        if (!IsLineBreak(c)) {
-            *p++ = c;
-            continue;
-        }
+    for (qsizetype i = 0;;) {
+        qsizetype k = FindSsaLineBreak(text, i);
+        std::memcpy(p, t + i, size_t(k - i) * sizeof(char16_t));
+        p += k - i;
+        if (k == n)
+            return p;
         *p++ = u'\\';
         *p++ = u'N';
-        if (c == u'\r' && i + 1 < n && t[i + 1] == u'\n')
-            ++i;
+        if (t[k] == u'\r' && k + 1 < n && t[k + 1] == u'\n')
+            ++k;
+        i = k + 1;
+    }
+}
+
+// HtmlTagsToSsa followed by AppendSsaField, in one pass. Every tag that
+// conversion knows starts with "<" and holds no other, and no replacement
+// holds one, so the tags never overlap and one scan finds what its
+// successive replacements find. Output: at most twice the text.
+static char16_t* AppendSrtTextAsSsaField(char16_t* p, QStringView text)
+{
+    static constexpr std::u16string_view Tags[][2] = {
+        {u"<i>", u"{\\i1}"}, {u"</i>", u"{\\i0}"}, {u"<b>", u"{\\b1}"},
+        {u"</b>", u"{\\b0}"}, {u"<u>", u"{\\u1}"}, {u"</u>", u"{\\u0}"},
+    };
+    const std::u16string_view t(text.utf16(), size_t(text.size()));
+    const size_t n = t.size();
+    for (size_t i = 0; i < n;) {
+        const char16_t c = t[i];
+        if (c == u'<') {
+            bool tag = false;
+            for (const auto& pair : Tags)
+                if (t.substr(i, pair[0].size()) == pair[0]) {
+                    std::memcpy(p, pair[1].data(), pair[1].size() * sizeof(char16_t));
+                    p += pair[1].size();
+                    i += pair[0].size();
+                    tag = true;
+                    break;
+                }
+            if (tag)
+                continue;
+        }
+        if (IsLineBreak(c)) {
+            *p++ = u'\\';
+            *p++ = u'N';
+            if (c == u'\r' && i + 1 < n && t[i + 1] == u'\n')
+                ++i;
+        } else
+            *p++ = c;
+        ++i;
     }
     return p;
 }
@@ -200,11 +248,9 @@ static void FormatSsaOrAss(QByteArray& out, const TRangeList& subtitles, const T
     TLineBlock block(out, encoder);
     for (int i = 0; i < subtitles.Count(); ++i) {
         const TSubtitleRange* s = subtitles.Subtitle(i);
-        QString text = translator.Translate(s->Text);
-        // Every tag the conversion knows starts with "<": texts without one
-        // stay as they are.
-        if (fromSrt && text.contains(u'<'))
-            text = HtmlTagsToSsa(text);
+        const QString text = translator.Translate(s->Text);
+        // SRT tags all start with "<": other texts need no conversion.
+        const bool srtTags = fromSrt && text.contains(u'<');
         const QString& first = ass ? s->Layer : s->Marked;
         qsizetype need = 10 + first.size() + 2 * (SsaTimeMaxChars + 1) + 2 * text.size() + 9;
         for (const QString* f : {&s->Style, &s->Actor, &s->MarginL, &s->MarginR, &s->MarginV, &s->Effect})
@@ -223,7 +269,7 @@ static void FormatSsaOrAss(QByteArray& out, const TRangeList& subtitles, const T
             p = AppendOneLineField(p, *f);
         }
         *p++ = u',';
-        p = AppendSsaField(p, text);
+        p = srtTags ? AppendSrtTextAsSsaField(p, text) : AppendSsaField(p, text);
         *p++ = u'\r';
         *p++ = u'\n';
         block.EndLine(p);
