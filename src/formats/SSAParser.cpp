@@ -6,8 +6,6 @@
 #include "model/IntConv.h"
 #include "model/TimeFormat.h"
 #include <QFile>
-#include <QStringDecoder>
-#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -208,52 +206,15 @@ void TMemorizerParser::Finish()
 
 int TSSAParser::Load(const QString& fileName)
 {
+    // Read whole and decoded at once: Qt's stateful UTF-8 decoder does not
+    // give the same text when a file is fed to it block by block.
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw TFileError(QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, file.errorString()));
-    auto readError = [&] {
-        return TFileError(QStringLiteral("Cannot read file \"%1\": %2").arg(fileName, file.errorString()));
-    };
-    char mark[3];
-    const qint64 got = file.read(mark, 3);
-    if (got < 0)
-        throw readError();
-    if (got < 3 || uchar(mark[0]) != 0xEF || uchar(mark[1]) != 0xBB || uchar(mark[2]) != 0xBF) {
-        QByteArray bytes(mark, got);
-        bytes += file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw readError();
-        return LoadFromBytes(bytes);
-    }
-    // UTF-8 after a mark, the usual case, is decoded as it is read, so the
-    // file is never held whole as bytes as well as text. The decoder keeps
-    // a sequence cut by a block boundary, so the text is the one Decode gives:
-    // invalid sequences become U+FFFD and the text ends at the first NUL.
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    // One code unit per byte at most: the rest of the file, unless it grows.
-    QString text(qMax<qint64>(file.size() - 3, 0), Qt::Uninitialized);
-    qsizetype used = 0;
-    QByteArray block(1 << 16, Qt::Uninitialized);
-    for (bool nul = false; !nul;) {
-        const qint64 n = file.read(block.data(), block.size());
-        if (n < 0)
-            throw readError();
-        if (n == 0)
-            break;
-        QByteArrayView bytes(block.constData(), qsizetype(n));
-        if (const void* z = std::memchr(bytes.data(), 0, size_t(n))) {
-            bytes = bytes.first(static_cast<const char*>(z) - bytes.data());
-            nul = true;
-        }
-        const qsizetype need = used + decoder.requiredSpace(bytes.size());
-        if (need > text.size())
-            text.resize(qMax(need, 2 * text.size()));
-        QChar* end = decoder.appendToBuffer(text.data() + used, bytes);
-        used = end - text.constData();
-    }
-    text.truncate(used);
-    FEncoding = TTextEncoding::Utf8;
-    return ParseText(text);
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw TFileError(QStringLiteral("Cannot read file \"%1\": %2").arg(fileName, file.errorString()));
+    return LoadFromBytes(bytes);
 }
 
 int TSSAParser::LoadFromStream(QIODevice& stream)

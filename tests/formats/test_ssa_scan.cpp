@@ -1,0 +1,174 @@
+// The quick paths of the SSA/ASS reader and writer against the plain forms
+// they stand for: line splitting at any offset, rows split when read, the
+// case-insensitive prefixes, times and the one-pass Dialogue text.
+#include "formats/SSAParser.h"
+#include "formats/SSAWriter.h"
+#include "model/StringList.h"
+#include "model/TextUtils.h"
+#include "model/TimeFormat.h"
+#include <QRandomGenerator>
+#include <climits>
+#include <gtest/gtest.h>
+
+using namespace orv;
+
+namespace {
+
+// Deterministic text over characters that matter to the line splitter:
+// breaks, code units just below and above CR, the separators next to U+2028.
+QString RandomText(QRandomGenerator& rng, int length)
+{
+    static const char16_t Alphabet[] = {u'a', u',', u'\t', 0x0B, 0x0C, u'\r', u'\n', 0x0E,
+                                        0x2028, 0x2029, 0x042F, 0xFFFF, u'\\', u'N'};
+    QString s;
+    for (int i = 0; i < length; ++i)
+        s += QChar(Alphabet[rng.bounded(int(std::size(Alphabet)))]);
+    return s;
+}
+
+QString LinesOfDialogue(const QByteArray& formatted)
+{
+    // The Dialogue lines of a formatted file, without the "Dialogue: " part
+    // before the text: everything after the ninth comma.
+    QStringList texts;
+    for (QStringView line : QStringView(QString::fromUtf8(formatted)).split(u"\r\n"))
+        if (line.startsWith(u"Dialogue: ")) {
+            qsizetype at = 0;
+            for (int k = 0; k < 9; ++k)
+                at = line.indexOf(u',', at) + 1;
+            texts << line.sliced(at).toString();
+        }
+    return texts.join(u'|');
+}
+
+} // namespace
+
+TEST(SSAScan, LinesSplitAsTheStringListSplitsThem)
+{
+    // Every line before a section header is kept: the kept text is the
+    // lines joined with CR LF, whatever the offset of each break against the
+    // blocks the splitter tests at once.
+    QRandomGenerator rng(12);
+    for (int round = 0; round < 400; ++round) {
+        const QString text = RandomText(rng, round % 70);
+        SCOPED_TRACE(round);
+        TSSAParser p;
+        p.ParseText(text);
+        EXPECT_EQ(p.GetExtraSectionsText(), MyTTntStringList::SplitLines(text).join(u"\r\n"));
+    }
+}
+
+TEST(SSAScan, KeptSectionsJoinMixedLineEnds)
+{
+    TSSAParser p;
+    p.ParseText(QStringLiteral("[Fonts]\r\na\r\nb\nc\rd\r\r\ne\u2028f\r\n[Events]\r\nx\r\n[Graphics]\r\ng"));
+    EXPECT_EQ(p.GetExtraSectionsText(), QStringLiteral("[Fonts]\r\na\r\nb\r\nc\r\nd\r\n\r\ne\r\nf\r\n[Graphics]\r\ng"));
+}
+
+TEST(SSAScan, RowsKeepTheFormatOfTheirTime)
+{
+    // A Format line read later does not re-split the rows before it.
+    TSSAParser p;
+    p.ParseText(QStringLiteral("[Events]\nDialogue: a, b ,c\nFormat: X, Y\nDialogue: 1,2,3\nFormat: Z\n"
+                               "Dialogue: 1,2,3,4\nDialogue:"));
+    const TDialogueParser& rows = p.Dialogues();
+    ASSERT_EQ(rows.RowCount(), 4);
+    struct Case {
+        int Row;
+        std::vector<const char16_t*> Fields; // nullptr: the row has no such field
+    };
+    const Case cases[] = {
+        {0, {u"a", u"b", u"c", nullptr}},
+        {1, {u"1", u"2,3", nullptr}},
+        {2, {u"1", u"2", u"3,4", nullptr}},
+        {3, {u"", nullptr}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Row);
+        QStringView all[4];
+        rows.RowValues(c.Row, all, 4);
+        for (size_t f = 0; f < c.Fields.size(); ++f) {
+            const QStringView v = rows.ValueView(c.Row, int(f));
+            EXPECT_EQ(v.isNull(), c.Fields[f] == nullptr) << f;
+            if (c.Fields[f]) {
+                EXPECT_EQ(v, QStringView(c.Fields[f])) << f;
+            }
+            EXPECT_EQ(all[f], v) << f;
+            EXPECT_EQ(all[f].isNull(), v.isNull()) << f;
+        }
+    }
+    EXPECT_TRUE(rows.ValueView(0, -1).isNull());
+    EXPECT_TRUE(rows.ValueView(9, 0).isNull());
+}
+
+TEST(SSAScan, PrefixesCompareAsQtFoldsCase)
+{
+    // U+017F folds onto "s": a line that Qt's comparison takes as "Style:"
+    // is a style row, as it always was.
+    const bool folds = QStringView(u"\u017Ftyle:").startsWith(u"Style:", Qt::CaseInsensitive);
+    TSSAParser p;
+    p.ParseText(QStringLiteral("[V4+ Styles]\nFormat: Name\nSTYLE: A\n\u017Ftyle: B\nStyl\u00E9: C\nstyle:D\n"
+                               "Styl"));
+    ASSERT_EQ(p.GetStyleCount(), folds ? 3 : 2);
+    EXPECT_EQ(p.GetStyleValue(0, u"Name"), "A");
+    EXPECT_EQ(p.GetStyleValue(folds ? 2 : 1, u"Name"), "D");
+}
+
+TEST(SSAScan, QuickTimesReadAsTheFullParser)
+{
+    const char16_t* const texts[] = {
+        u"0:00:01.00", u"9:59:59.99", u"12:34:56.78", u"99:00:00.01", u"1:02:03.4", u"1:02:03.45xyz",
+        u"1:02:03,45", u" 1:02:03.45", u"01:02:03.45", u"123:00:00.00", u"1:0a:00.00", u"+1:00:00.00",
+        u"1:00:00.0", u"1:00:00.", u"1:00:00", u"", u"a:00:00.00", u"12:3:00.00", u"1:00:0:.00", u"12:00:00.-1",
+        u"1:99:99.99", u"12:00:00.00 ",
+    };
+    for (const char16_t* t : texts) {
+        SCOPED_TRACE(QString::fromUtf16(t).toStdString());
+        EXPECT_EQ(SsaTimeStringToMsFast(t), SsaTimeStringToMs(t));
+    }
+    EXPECT_EQ(SsaTimeStringToMsFast(u"12:34:56.78"), 45296780);
+}
+
+TEST(SSAScan, TimeCharactersAreTheTimeString)
+{
+    std::vector<int> times = {0, 9, 10, 999, 59999, 3599990, 3600000, 35999999, 360000000, INT_MAX,
+                              -1, -10, -999, -3600000, -360000001, INT_MIN};
+    for (int t = 0; t < 400000000; t += 987654)
+        times.push_back(t);
+    for (int t : times) {
+        char16_t buf[SsaTimeMaxChars];
+        const int n = TimeMsToSsaChars(t, buf);
+        ASSERT_LE(n, SsaTimeMaxChars);
+        EXPECT_EQ(QStringView(buf, n), TimeMsToSsaString(t)) << t;
+    }
+}
+
+TEST(SSAScan, DialogueTextsAsTheConversionsGiveThem)
+{
+    // The one-pass text against HtmlTagsToSsa then TextToSsaField, for SRT
+    // texts and for others; other fields lose their breaks to blanks.
+    const char16_t* const texts[] = {
+        u"plain", u"<i>a</i>", u"<<i>>", u"</i", u"<I>x</I>", u"<i>\r\n</i>", u"a\rb\nc\r\nd\u2028e",
+        u"<u><b>x</b></u>", u"<", u"</", u"<i", u"x<", u"< i>", u"<i>\u2028</i>", u"</b><b></u><u>",
+        u"\r\n\r\n", u"<i>\r", u"{\\i1}<i>\U0001F600</i>",
+    };
+    for (bool fromSrt : {true, false}) {
+        TRangeList list;
+        TSubtitleRangeFactory factory;
+        QStringList expected;
+        for (const char16_t* t : texts) {
+            auto sub = factory.CreateSubtitle(1000, 2000);
+            sub->Text = QString::fromUtf16(t);
+            sub->Actor = QStringLiteral("an\r\nactor\u2028");
+            expected << TextToSsaField(fromSrt ? HtmlTagsToSsa(sub->Text) : sub->Text);
+            list.Append(std::move(sub));
+        }
+        TSSAHeader header;
+        header.Styles.AddDefaultStyle();
+        TTextEncoder encoder(true);
+        QByteArray out;
+        FormatASS(out, list, header, fromSrt ? u".srt" : u".ass", DefaultTranslator(), encoder);
+        EXPECT_EQ(LinesOfDialogue(out), expected.join(u'|')) << fromSrt;
+        EXPECT_TRUE(out.contains("0:00:01.00,0:00:02.00,Default,an  actor ,0000,0000,0000,,")) << fromSrt;
+    }
+}
