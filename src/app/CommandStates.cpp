@@ -17,10 +17,22 @@ const QStringList& CommandNames()
         "ActionSelectNextSub", "ActionSelectPreviousSub", "ActionSetEditorFocus", "ActionSetEditorFocusAndSelect",
         "ActionClearSelection",
         // Playback
-        "ActionPlay", "ActionStop", "ActionLoop", "ActionPause", "ActionPlayToEnd", "ActionNextSub",
-        "ActionPreviousSub", "ActionToggleTimingMode",
+        "ActionPlay", "ActionStop", "ActionLoop", "ActionPause", "ActionPlayToEnd", "ActionPlaySelStart",
+        "ActionPlaySelEnd", "ActionLoopSelStart", "ActionLoopSelEnd", "ActionPlay1sBefore", "ActionPlay1sBeforeToEnd",
+        "ActionNextSub", "ActionPreviousSub", "ActionSetPlaybackRate60", "ActionSetPlaybackRate70",
+        "ActionSetPlaybackRate80", "ActionSetPlaybackRate90", "ActionSetPlaybackRate100",
+        "ActionShiftForwardWaveForm", "ActionShiftBackwardWaveForm",
+        // Timing
+        "ActionToggleTimingMode", "ActionStartSub", "ActionStopSub", "ActionStopAndStartSub",
+        "ActionSetSubtitleStartTime", "ActionSetSubtitleStopTime", "ActionSetSubtitleStopTimeAndGoToNext",
+        // Text
+        "ActionTextItalic", "ActionTextBold", "ActionTextUnderline",
+        // Video
+        "ActionShowHideVideo", "ActionDetachVideo", "ActionShowHideSubs", "ActionShowStartFrame",
+        "ActionShowStopFrame", "ActionShowFrameAtCursor",
         // View
-        "ActionZoomIn", "ActionZoomOut", "ActionZoomSelection", "ActionZoomAll", "ActionToggleVO", "ActionShowLog",
+        "ActionZoomIn", "ActionZoomOut", "ActionZoomSelection", "ActionZoomAll", "ActionWAVDisplayScrollRight",
+        "ActionWAVDisplayScrollLeft", "ActionToggleVO", "ActionShowLog",
         // Help
         "ActionHelpIndex", "ActionAbout",
     };
@@ -38,14 +50,28 @@ QHash<QString, bool> ComputeCommandStates(const TCommandFacts& f)
     // With a project.
     for (const char* n : {"ActionProjectProperties", "ActionClose", "ActionReload", "ActionOpenProjectFolder",
                           "ActionSelectNextSub", "ActionSelectPreviousSub", "ActionClearSelection", "ActionZoomIn",
-                          "ActionZoomOut", "ActionZoomSelection", "ActionZoomAll", "ActionToggleVO"})
+                          "ActionZoomOut", "ActionZoomSelection", "ActionZoomAll", "ActionWAVDisplayScrollRight",
+                          "ActionWAVDisplayScrollLeft", "ActionToggleVO"})
         s[QLatin1String(n)] = p;
-    // Playback needs a renderer.
+    // Playback, the rates, the waveform shifts and the working modes need
+    // a renderer to play through.
     for (const char* n : {"ActionPlay", "ActionStop", "ActionLoop", "ActionPause", "ActionPlayToEnd",
-                          "ActionToggleTimingMode"})
+                          "ActionPlaySelStart", "ActionPlaySelEnd", "ActionLoopSelStart", "ActionLoopSelEnd",
+                          "ActionPlay1sBefore", "ActionPlay1sBeforeToEnd", "ActionNextSub", "ActionPreviousSub",
+                          "ActionSetPlaybackRate60", "ActionSetPlaybackRate70", "ActionSetPlaybackRate80",
+                          "ActionSetPlaybackRate90", "ActionSetPlaybackRate100", "ActionShiftForwardWaveForm",
+                          "ActionShiftBackwardWaveForm", "ActionToggleTimingMode", "ActionStartSub", "ActionStopSub",
+                          "ActionStopAndStartSub"})
         s[QLatin1String(n)] = p && f.AudioRendererOpen;
-    s["ActionNextSub"] = p;
-    s["ActionPreviousSub"] = p;
+    // The re-timing commands act on the focused subtitle.
+    const bool focusedRow = f.FocusedRow >= 0 && f.FocusedRow < f.SubtitleCount;
+    for (const char* n : {"ActionSetSubtitleStartTime", "ActionSetSubtitleStopTime",
+                          "ActionSetSubtitleStopTimeAndGoToNext"})
+        s[QLatin1String(n)] = p && f.AudioRendererOpen && focusedRow;
+    // The video commands need the video renderer.
+    for (const char* n : {"ActionShowHideVideo", "ActionDetachVideo", "ActionShowHideSubs", "ActionShowStartFrame",
+                          "ActionShowStopFrame", "ActionShowFrameAtCursor"})
+        s[QLatin1String(n)] = p && f.VideoRendererOpen;
 
     // The dirty mark alone enables Save.
     s["ActionSave"] = p && f.Dirty;
@@ -57,6 +83,8 @@ QHash<QString, bool> ComputeCommandStates(const TCommandFacts& f)
     const bool edit = p && !(f.DisableSubtitleEdition && f.TimingMode);
     const bool focused = f.FocusedRow >= 0 && f.FocusedRow < f.SubtitleCount;
     s["ActionSetEditorFocus"] = edit;
+    for (const char* n : {"ActionTextItalic", "ActionTextBold", "ActionTextUnderline"})
+        s[QLatin1String(n)] = edit && focused;
     s["ActionSetEditorFocusAndSelect"] = edit;
     s["ActionAddSubtitle"] = p && f.SelectionLength > 0;
     s["ActionDelete"] = p && f.SelectedRows >= 1;

@@ -32,7 +32,7 @@ public:
     void TakeOverFrom(TRenderer& other, uint64_t generation) override;
 
     // Ends or loops the span when its time is over (the owner's timer).
-    void Poll();
+    void Poll() override;
 
 private:
     std::unique_ptr<TClockRenderer> FClock;

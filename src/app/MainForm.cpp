@@ -4,6 +4,11 @@
 #include "app/EditCommands.h"
 #include "app/FileChecks.h"
 #include "app/LogForm.h"
+#include "app/DurationRenderer.h"
+#include "app/MpvMediaRenderer.h"
+#include "app/PlaybackCommands.h"
+#include "app/SubtitleEditor.h"
+#include "app/SubtitleEditorLogic.h"
 #include "app/ProjectForm.h"
 #include "app/StatusLine.h"
 #include "app/SubtitleListModel.h"
@@ -12,11 +17,20 @@
 #include "model/Errors.h"
 #include "model/FileVersion.h"
 #include "model/SubtitleListLock.h"
+#include "model/TextUtils.h"
 #include "model/TimeFormat.h"
+#include "playback/DetachedVideoForm.h"
+#include "playback/MpvVideoWidget.h"
+#include "playback/VideoWindow.h"
 #include "waveform/CursorManager.h"
 #include "waveform/WAVDisplayer.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QSlider>
+#include <QToolButton>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -29,7 +43,6 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
-#include <QTextEdit>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -39,18 +52,52 @@ namespace orv {
 
 static const QString Caption = QStringLiteral("Orvelle Zaren");
 
-TMainForm::TMainForm(const QString& iniFile, QWidget* parent)
+// The program's renderers: libmpv, with the hardware decoding the
+// configuration chooses for the video.
+static std::unique_ptr<TMediaRenderer> MakeMpvRenderer(bool video, const TConfigObject& config)
+{
+    TMpvRendererOptions options;
+    options.AudioOutput = qEnvironmentVariable("ORVELLE_AO");
+    if (video)
+        options.Hwdec = TMpvRenderer::HwdecFor(config);
+    return std::make_unique<TMpvMediaRenderer>(options);
+}
+
+TMainForm::TMainForm(const QString& iniFile, QWidget* parent, TRendererFactory rendererFactory)
     : QMainWindow(parent), FIniFile(iniFile.isEmpty() ? GetIniFilename() : iniFile)
 {
+    if (rendererFactory) {
+        FAudioRenderer = rendererFactory(false);
+        FVideoRenderer = rendererFactory(true);
+    } else {
+        FAudioRenderer = MakeMpvRenderer(false, FConfig);
+        FVideoRenderer = MakeMpvRenderer(true, FConfig);
+    }
+    if (!FAudioRenderer)
+        FAudioRenderer = std::make_unique<TDurationRenderer>();
+    if (!FVideoRenderer)
+        FVideoRenderer = std::make_unique<TDurationRenderer>();
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(Caption);
     FLog = new TLogForm(this);
     FLog->hide();
 
     FSplitter = new QSplitter(Qt::Vertical, this);
-    FWave = new TWAVDisplayer(FSplitter);
+    // Top: the docked video beside the waveform and its playback panel.
+    FTopSplitter = new QSplitter(Qt::Horizontal, FSplitter);
+    PanelVideo = new QWidget(FTopSplitter);
+    PanelVideo->setObjectName(QStringLiteral("PanelVideo"));
+    PanelVideo->setStyleSheet(QStringLiteral("background: black;"));
+    PanelVideo->hide();
+    auto* waveArea = new QWidget(FTopSplitter);
+    auto* waveLayout = new QVBoxLayout(waveArea);
+    waveLayout->setContentsMargins(0, 0, 0, 0);
+    waveLayout->setSpacing(2);
+    FWave = new TWAVDisplayer(waveArea);
     FWave->setMinimumHeight(125);
     FWave->setEnabled(false);
+    waveLayout->addWidget(FWave, 1);
+    FTopSplitter->setStretchFactor(1, 1);
     FFiles = std::make_unique<TSubtitleFiles>(FWave->Core().Subtitles(), FWave->Core().VOList(), FFactory, *this);
     FModel = new TSubtitleListModel(FWave->Core().Subtitles(), FWave->Core().VOList(), this);
     vtvSubsList = new QTableView(FSplitter);
@@ -91,12 +138,10 @@ TMainForm::TMainForm(const QString& iniFile, QWidget* parent)
             header->resizeSection(logical, min);
     });
 
-    // The editor's place; the text editor of the program replaces this box.
-    MemoSubtitleText = new QTextEdit(FSplitter);
+    MemoSubtitleText = new TTntRichEditCustomUndo(FSplitter);
     MemoSubtitleText->setObjectName(QStringLiteral("MemoSubtitleText"));
-    MemoSubtitleText->setAcceptRichText(false);
-    MemoSubtitleText->setLineWrapMode(QTextEdit::NoWrap);
     MemoSubtitleText->setMinimumHeight(40);
+    MemoSubtitleText->ShowNoSubtitle();
     QFont editorFont(QStringLiteral("Arial"), 10);
     editorFont.setBold(true);
     MemoSubtitleText->setFont(editorFont);
@@ -126,20 +171,38 @@ TMainForm::TMainForm(const QString& iniFile, QWidget* parent)
     // The overlay's copy is written once typing pauses, not per keystroke.
     FWorkingCopyTimer.setSingleShot(true);
     FWorkingCopyTimer.setInterval(200);
-    connect(&FWorkingCopyTimer, &QTimer::timeout, this, [this] {
-        if (FVideoRenderer.IsOpen())
-            FOps->WriteWorkingCopy();
-    });
+    connect(&FWorkingCopyTimer, &QTimer::timeout, this, [this] { RefreshOverlay(true); });
     FRendererPoll.setInterval(20);
     connect(&FRendererPoll, &QTimer::timeout, this, [this] {
-        FAudioRenderer.Poll();
-        FVideoRenderer.Poll();
+        FAudioRenderer->Poll();
+        FVideoRenderer->Poll();
     });
     FRendererPoll.start();
+    TimerAutoScrollSub.setInterval(80);
+    connect(&TimerAutoScrollSub, &QTimer::timeout, this, [this] { FPlay->AutoScrollTick(); });
 
     FOps = std::make_unique<TProjectOperations>(FProject, FWave->Core(), *FFiles, FPeaks, FStacks, *this, *this);
-    FOps->AudioRenderer = &FAudioRenderer;
-    FOps->VideoRenderer = &FVideoRenderer;
+    FOps->AudioRenderer = FAudioRenderer.get();
+    FOps->VideoRenderer = FVideoRenderer.get();
+    FOps->OnOverlayReload = [this](const QString& f) { OverlayFileChanged(f); };
+
+    FPlay = std::make_unique<TPlaybackCommands>(FWave->Core(), *this, FStacks, FConfig);
+    FPlay->AudioRenderer = FAudioRenderer.get();
+    FPlay->VideoRenderer = FVideoRenderer.get();
+    FPlay->FocusedRow = [this] { return FModel->FocusedRow(); };
+    FPlay->OnFocusWaveform = [this] { FWave->setFocus(); };
+    FPlay->OnRefreshOverlay = [this] {
+        if (FWorkingCopyTimer.isActive())
+            RefreshOverlay(true);
+    };
+    FPlay->OnSave = [this] {
+        if (FProject.IsDirty())
+            FOps->Save();
+    };
+    FPlay->OnBlankEditors = [this] { MemoSubtitleText->ShowNoSubtitle(); };
+    FPlay->OnAutoScrollTo = [this](int index) { AutoScrollTo(index); };
+    FPlay->OnWorkingModeChanged = [this] { WorkingModeChanged(); };
+    FPlay->OnSelectRow = [this](int index) { SelectRow(index, false); };
     FOps->PresetsPath = PresetsPath();
     FOps->OnStatus = [this](const QString& t) { ShowStatusMessage(t); };
     FOps->OnLog = [this](const QString& t) { FLog->LogQuiet(t); };
@@ -151,6 +214,21 @@ TMainForm::TMainForm(const QString& iniFile, QWidget* parent)
     };
     FOps->OnProjectLoaded = [this] {
         FWave->setEnabled(true);
+        FPlay->SetVolume(tbVolume->value());
+        FPlay->ResetAutoScroll();
+        if (FVideoWindow) {
+            TVideoWindowModel& m = FVideoWindow->Model();
+            m.ProjectOpen = true;
+            m.ProjectShowVideo = FProject.ShowVideo;
+            m.ProjectDetachedVideo = FProject.DetachedVideo;
+            m.ProjectVideoPanelWidth = FProject.VideoPanelWidth;
+            m.ProjectVideoPanelHeight = FProject.VideoPanelHeight;
+            m.PictureWidth = FVideoRenderer->VideoWidth();
+            m.PictureHeight = FVideoRenderer->VideoHeight();
+            m.RestorePanel(FTopSplitter->height());
+        }
+        if (FVideoRenderer->IsOpen())
+            RefreshOverlay(true);
         const bool ssa = LowerExtension(FProject.SubtitlesFile) != u".srt";
         vtvSubsList->setColumnHidden(TSubtitleListModel::colStyle, !ssa);
         UpdateCaption();
@@ -159,9 +237,17 @@ TMainForm::TMainForm(const QString& iniFile, QWidget* parent)
     };
     FOps->OnProjectClosed = [this] {
         FWave->setEnabled(false);
-        FEditorFilling = true;
-        MemoSubtitleText->clear();
-        FEditorFilling = false;
+        MemoSubtitleText->ShowNoSubtitle();
+        FOverlayFile.clear();
+        if (FVideoWindow) {
+            TVideoWindowModel& m = FVideoWindow->Model();
+            m.ProjectOpen = false;
+            if (m.VideoShown()) {
+                // Hidden without touching the closed project's fields.
+                m.ProjectShowVideo = false;
+                m.ShowHideVideo();
+            }
+        }
         FStatusPanel1->clear();
         UpdateCaption();
         UpdateCommandStates();
@@ -187,11 +273,16 @@ TMainForm::TMainForm(const QString& iniFile, QWidget* parent)
         UpdateCaption();
         UpdateCommandStates();
     };
-    FProject.OnDirtySet = [this](TORVProject*) { FWorkingCopyTimer.start(); };
+    // At most one rewrite of the overlay's copy per 200 ms while typing.
+    FProject.OnDirtySet = [this](TORVProject*) {
+        if (!FWorkingCopyTimer.isActive())
+            FWorkingCopyTimer.start();
+    };
     FStacks.OnChanged = [this] { UpdateCommandStates(); };
 
     CreateActions();
     CreateMenus();
+    CreatePlaybackPanel(FWave->parentWidget());
     ConnectWaveform();
 
     connect(vtvSubsList->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { FocusChanged(); });
@@ -201,22 +292,13 @@ TMainForm::TMainForm(const QString& iniFile, QWidget* parent)
         if (i.row() < Subtitles().Count())
             FWave->Core().SelectRange(Subtitles().Items(i.row()), true);
     });
-    connect(MemoSubtitleText, &QTextEdit::textChanged, this, [this] {
-        if (FEditorFilling)
-            return;
-        const int row = FModel->FocusedRow();
-        if (row < 0)
-            return;
-        {
-            TWriteGuard guard;
-            Subtitles().Subtitle(row)->Text = MemoSubtitleText->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
-            FProject.SetDirty(true);
-        }
-        FModel->RowChanged(row);
-        FWave->Core().UpdateView(uvRanges);
-        UpdateStatusLine();
-    });
+    ConnectEditorUndo(*MemoSubtitleText, FStacks, *this, [this] { return FModel->FocusedRow(); });
+    MemoSubtitleText->OnChange = [this](bool textChanged) {
+        if (textChanged)
+            StoreEditorText();
+    };
     connect(MemoSubtitleText, &QTextEdit::cursorPositionChanged, this, [this] { UpdateStatusLine(); });
+    CreateVideoWindow();
     qApp->installEventFilter(this);
     UpdateCommandStates();
 }
@@ -229,9 +311,12 @@ TMainForm::~TMainForm()
     FBackupTimer.stop();
     FWorkingCopyTimer.stop();
     FWave->Core().StopPlaying();
+    TimerAutoScrollSub.stop();
     FWave->Core().SetRenderer(nullptr);
-    FAudioRenderer.Close();
-    FVideoRenderer.Close();
+    // The video window's surface goes before its renderer.
+    FVideoWindow.reset();
+    FAudioRenderer->Close();
+    FVideoRenderer->Close();
     FStacks.Clear();
 }
 
@@ -317,31 +402,81 @@ void TMainForm::CreateActions()
              MemoSubtitleText->selectAll();
          }},
         {"ActionClearSelection", "Clear selection", [core] { core().ClearSelection(); }},
-        {"ActionPlay", "Play",
-         [core] {
-             const TRange& s = core().Selection();
-             if (s.Stop > s.Start)
-                 core().PlayRange(s.Start, s.Stop);
-             else
-                 core().PlayRange(core().CursorPos(), core().Length());
-         }},
-        {"ActionStop", "Stop", [core] { core().StopPlaying(); }},
-        {"ActionLoop", "Loop",
-         [core] {
-             const TRange& s = core().Selection();
-             if (s.Stop > s.Start)
-                 core().PlayRange(s.Start, s.Stop, true);
-         }},
-        {"ActionPause", "Pause", [core] { core().TogglePause(); }},
-        {"ActionPlayToEnd", "Play to end", [core] { core().PlayRange(core().CursorPos(), core().Length()); }},
-        {"ActionNextSub", "Next subtitle", [this] { FActions.value("ActionSelectNextSub")->trigger(); }},
-        {"ActionPreviousSub", "Previous subtitle", [this] { FActions.value("ActionSelectPreviousSub")->trigger(); }},
-        {"ActionToggleTimingMode", "Toggle timing mode",
+        {"ActionPlay", "Play", [this] { FPlay->Play(); }},
+        {"ActionStop", "Stop", [this] { FPlay->Stop(); }},
+        {"ActionLoop", "Loop", [this] { FPlay->Loop(); }},
+        {"ActionPause", "Pause", [this] { FPlay->Pause(); }},
+        {"ActionPlayToEnd", "Play to end", [this] { FPlay->PlayToEnd(); }},
+        {"ActionPlaySelStart", "Play selection start", [this] { FPlay->PlaySelStart(false); }},
+        {"ActionPlaySelEnd", "Play selection end", [this] { FPlay->PlaySelEnd(false); }},
+        {"ActionLoopSelStart", "Loop selection start", [this] { FPlay->PlaySelStart(true); }},
+        {"ActionLoopSelEnd", "Loop selection end", [this] { FPlay->PlaySelEnd(true); }},
+        {"ActionPlay1sBefore", "Play 1s before start", [this] { FPlay->Play1sBefore(false); }},
+        {"ActionPlay1sBeforeToEnd", "Play 1s before start to end", [this] { FPlay->Play1sBefore(true); }},
+        {"ActionNextSub", "Play next sub", [this] { FPlay->NextSub(); }},
+        {"ActionPreviousSub", "Play previous sub", [this] { FPlay->PreviousSub(); }},
+        {"ActionSetPlaybackRate60", "Set playback rate at 60%", [this] { FPlay->SetRate(60); }},
+        {"ActionSetPlaybackRate70", "Set playback rate at 70%", [this] { FPlay->SetRate(70); }},
+        {"ActionSetPlaybackRate80", "Set playback rate at 80%", [this] { FPlay->SetRate(80); }},
+        {"ActionSetPlaybackRate90", "Set playback rate at 90%", [this] { FPlay->SetRate(90); }},
+        {"ActionSetPlaybackRate100", "Set playback rate at 100%", [this] { FPlay->SetRate(100); }},
+        {"ActionToggleTimingMode", "Toggle between normal and timing mode", [this] { FPlay->ToggleTimingMode(); }},
+        {"ActionStartSub", "Start new subtitle", [this] { FPlay->StartSub(); }},
+        {"ActionStopSub", "Stop current subtitle", [this] { FPlay->StopSub(); }},
+        {"ActionStopAndStartSub", "Stop current sub and start new sub", [this] { FPlay->StopAndStartSub(); }},
+        {"ActionSetSubtitleStartTime", "Set subtitle start time", [this] { FPlay->SetSubtitleStartTime(false); }},
+        {"ActionSetSubtitleStopTime", "Set subtitle stop time", [this] { FPlay->SetSubtitleStopTime(false, false); }},
+        {"ActionSetSubtitleStopTimeAndGoToNext", "Set subtitle stop time / go to next",
+         [this] { FPlay->SetSubtitleStopTime(true, false); }},
+        {"ActionShiftForwardWaveForm", "[zaren] Shift wave form forward from cursor",
          [this] {
-             FTimingMode = !FTimingMode;
-             ApplyShortcuts();
-             UpdateCommandStates();
-             ShowStatusMessage(FTimingMode ? QStringLiteral("Timing") : QStringLiteral("Normal"));
+             if (FPeaks.ShiftWaveform(CursorTime(), true))
+                 FWave->Core().SetPeakData(FPeaks.Data());
+         }},
+        {"ActionShiftBackwardWaveForm", "[zaren] Shift wave form backward to the cursor",
+         [this] {
+             if (FPeaks.ShiftWaveform(CursorTime(), false))
+                 FWave->Core().SetPeakData(FPeaks.Data());
+         }},
+        {"ActionWAVDisplayScrollRight", "WAVDisplay scroll right", [core] { core().ScrollByPercent(25); }},
+        {"ActionWAVDisplayScrollLeft", "WAVDisplay scroll left", [core] { core().ScrollByPercent(-25); }},
+        {"ActionTextItalic", "Italic", [this] { ApplyTextTag(int(TTextTagKind::Italic)); }},
+        {"ActionTextBold", "Bold", [this] { ApplyTextTag(int(TTextTagKind::Bold)); }},
+        {"ActionTextUnderline", "Underline", [this] { ApplyTextTag(int(TTextTagKind::Underline)); }},
+        {"ActionShowHideVideo", "Show/Hide video",
+         [this] {
+             if (FVideoWindow)
+                 FVideoWindow->Model().ShowHideVideo();
+         }},
+        {"ActionDetachVideo", "Detach video",
+         [this] {
+             if (FVideoWindow)
+                 FVideoWindow->Model().DetachVideo();
+         }},
+        {"ActionShowHideSubs", "Show/Hide subtitles",
+         [this] {
+             if (!FVideoWindow)
+                 return;
+             const int r = FModel->FocusedRow();
+             FVideoWindow->Model().ShowHideSubs(r >= 0 ? std::optional<int>(Subtitles().Items(r)->Start)
+                                                       : std::nullopt);
+         }},
+        {"ActionShowStartFrame", "Show start frame",
+         [this] {
+             const int r = FModel->FocusedRow();
+             if (FVideoWindow && r >= 0)
+                 FVideoWindow->Model().ShowStartFrame(Subtitles().Items(r)->Start);
+         }},
+        {"ActionShowStopFrame", "Show stop frame",
+         [this] {
+             const int r = FModel->FocusedRow();
+             if (FVideoWindow && r >= 0)
+                 FVideoWindow->Model().ShowStopFrame(Subtitles().Items(r)->Stop);
+         }},
+        {"ActionShowFrameAtCursor", "Show frame at cursor",
+         [this] {
+             if (FVideoWindow)
+                 FVideoWindow->Model().ShowFrameAtCursor(CursorTime());
          }},
         {"ActionZoomIn", "Zoom in", [core] { core().ZoomIn(); }},
         {"ActionZoomOut", "Zoom out", [core] { core().ZoomOut(); }},
@@ -392,7 +527,8 @@ void TMainForm::ApplyShortcuts()
         auto* a = qobject_cast<QAction*>(h.Action);
         if (!a)
             continue;
-        const int key = ShortCutToQtKey(FTimingMode ? h.TimingShortCut : h.NormalShortCut);
+        const bool timing = FPlay && FPlay->WorkingMode() == TWorkingMode::Timing;
+        const int key = ShortCutToQtKey(timing ? h.TimingShortCut : h.NormalShortCut);
         a->setShortcut(key ? QKeySequence(QKeyCombination::fromCombined(key)) : QKeySequence());
     }
 }
@@ -422,8 +558,22 @@ void TMainForm::CreateMenus()
                 "ActionShiftStopMinus100", "ActionShiftStartPlus10", "ActionShiftStartMinus10",
                 "ActionShiftStopPlus10", "ActionShiftStopMinus10"});
     QMenu* play = menuBar()->addMenu(QStringLiteral("Playback"));
-    add(play, {"ActionPlay", "ActionStop", "ActionLoop", "ActionPause", "ActionPlayToEnd", "", "ActionNextSub",
-               "ActionPreviousSub", "", "ActionToggleTimingMode"});
+    add(play, {"ActionPlay", "ActionStop", "ActionPause", "ActionLoop", "ActionNextSub", "ActionPreviousSub",
+               "ActionLoopSelStart", "ActionLoopSelEnd", "ActionPlaySelStart", "ActionPlaySelEnd",
+               "ActionPlayToEnd", ""});
+    QMenu* rates = play->addMenu(QStringLiteral("Playback Rate"));
+    add(rates, {"ActionSetPlaybackRate100", "ActionSetPlaybackRate90", "ActionSetPlaybackRate80",
+                "ActionSetPlaybackRate70", "ActionSetPlaybackRate60"});
+    QMenu* correction = play->addMenu(QStringLiteral("Wave form correction"));
+    add(correction, {"ActionShiftForwardWaveForm", "ActionShiftBackwardWaveForm"});
+    QMenu* timing = menuBar()->addMenu(QStringLiteral("Timing"));
+    add(timing, {"ActionToggleTimingMode", "", "ActionStartSub", "ActionStopSub", "ActionStopAndStartSub", "",
+                 "ActionSetSubtitleStartTime", "ActionSetSubtitleStopTime", "ActionSetSubtitleStopTimeAndGoToNext"});
+    QMenu* video = menuBar()->addMenu(QStringLiteral("Video"));
+    add(video, {"ActionShowHideVideo", "ActionDetachVideo", "ActionShowHideSubs", "", "ActionShowStartFrame",
+                "ActionShowStopFrame", "ActionShowFrameAtCursor"});
+    QMenu* text = menuBar()->addMenu(QStringLiteral("Text"));
+    add(text, {"ActionTextItalic", "ActionTextBold", "ActionTextUnderline"});
     QMenu* view = menuBar()->addMenu(QStringLiteral("View"));
     add(view, {"ActionZoomIn", "ActionZoomOut", "ActionZoomSelection", "ActionZoomAll", "", "ActionToggleVO",
                "ActionShowLog"});
@@ -473,7 +623,14 @@ void TMainForm::ConnectWaveform()
             ShowStatusMessage(TimeMsToString(FWave->Core().CursorPos()));
         UpdateCommandStates();
     };
-    core.OnSelectionChange = [this] { UpdateCommandStates(); };
+    core.OnSelectionChange = [this] {
+        FPlay->SelectionChanged();
+        UpdateCommandStates();
+    };
+    core.OnAutoScrollChange = [this] {
+        const QSignalBlocker block(chkAutoScrollWAVDisp);
+        chkAutoScrollWAVDisp->setChecked(FWave->Core().AutoScrolling());
+    };
     core.OnSelectedRange = [this](TRange* range, bool) {
         if (FSyncing || !range)
             return;
@@ -542,7 +699,7 @@ void TMainForm::MarkModified()
 void TMainForm::RefreshDisplayLength()
 {
     TWAVDisplayCore& core = FWave->Core();
-    if (core.HasData() || FVideoRenderer.IsOpen() || Subtitles().Count() == 0)
+    if (core.HasData() || FVideoRenderer->IsOpen() || Subtitles().Count() == 0)
         return;
     core.SetLength(int(std::min<int64_t>(INT_MAX, int64_t(Subtitles().Items(Subtitles().Count() - 1)->Stop) + 60000)));
 }
@@ -630,12 +787,10 @@ void TMainForm::SelectRow(int row, bool onWaveform)
 void TMainForm::FocusChanged()
 {
     const int row = FModel->FocusedRow();
-    FEditorFilling = true;
     if (row >= 0)
-        MemoSubtitleText->setPlainText(Subtitles().Subtitle(row)->Text);
+        MemoSubtitleText->ShowSubtitleText(Subtitles().Subtitle(row)->Text);
     else
-        MemoSubtitleText->clear();
-    FEditorFilling = false;
+        MemoSubtitleText->ShowNoSubtitle();
     // Focusing a row selects its range on the waveform.
     if (row >= 0 && !FSyncing && FWave->Core().SelectedRange() != Subtitles().Items(row)) {
         FSyncing = true;
@@ -650,7 +805,7 @@ void TMainForm::UpdateStatusLine()
 {
     const QTextCursor c = MemoSubtitleText->textCursor();
     const int row = FModel->FocusedRow();
-    const QString text = MemoSubtitleText->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
+    const QString text = MemoSubtitleText->Text();
     const int duration = row >= 0 ? Subtitles().Items(row)->Duration() : 0;
     FStatusPanel1->setText(StatusLineText(text, c.blockNumber(), c.positionInBlock(), row >= 0, duration));
 }
@@ -693,9 +848,9 @@ void TMainForm::UpdateCommandStates()
     f.ProjectOpen = FOps && FOps->HasProject();
     f.Dirty = FProject.IsDirty();
     f.AudioRendererOpen = FWave->Core().Renderer() && FWave->Core().Renderer()->IsOpen();
-    f.VideoRendererOpen = FVideoRenderer.IsOpen();
+    f.VideoRendererOpen = FVideoRenderer->IsOpen();
     f.HasVOFile = !FProject.SubtitlesVO.isEmpty();
-    f.TimingMode = FTimingMode;
+    f.TimingMode = FPlay->WorkingMode() == TWorkingMode::Timing;
     f.DisableSubtitleEdition = FConfig.DisableSubtitleEdition;
     f.CanUndo = FStacks.CanUndo();
     f.CanRedo = FStacks.CanRedo();
@@ -713,6 +868,8 @@ void TMainForm::UpdateCommandStates()
         if (QAction* a = FActions.value(it.key()))
             a->setEnabled(it.value());
     MemoSubtitleText->setEnabled(f.ProjectOpen && !(f.DisableSubtitleEdition && f.TimingMode));
+    if (bttWorkingMode)
+        bttWorkingMode->setEnabled(states.value(QStringLiteral("ActionToggleTimingMode")));
     vtvSubsList->setEnabled(f.ProjectOpen);
 }
 
@@ -819,6 +976,11 @@ void TMainForm::LoadSettings()
         FLog->LogQuiet(e.Message());
     }
     FConfig.LoadIni(ini, false);
+    chkAutoScrollWAVDisp->setChecked(FConfig.AutoScrollWavDisplay);
+    FWave->Core().SetAutoScrolling(FConfig.AutoScrollWavDisplay);
+    chkAutoScrollSub->setChecked(FConfig.AutoScrollSubtitles);
+    if (FConfig.AutoScrollSubtitles)
+        TimerAutoScrollSub.start();
     FRecent.LoadFromIni(ini);
     RebuildRecentMenu();
     ApplyShortcuts();
@@ -907,6 +1069,8 @@ void TMainForm::closeEvent(QCloseEvent* event)
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (HandleTimingKey(event))
+        return true;
     // Wheel events over the waveform go to it, whichever control has focus.
     if (event->type() == QEvent::Wheel && watched != FWave && FWave->isVisible()) {
         auto* we = static_cast<QWheelEvent*>(event);
@@ -923,6 +1087,209 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+// --- playback panel, timing, editor, video ---
+
+void TMainForm::CreatePlaybackPanel(QWidget* parent)
+{
+    auto* panel = new QWidget(parent);
+    panel->setObjectName(QStringLiteral("PanelPlayback"));
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(2, 0, 2, 0);
+    const std::pair<const char*, const char*> buttons[] = {
+        {"bttPlay", "ActionPlay"},           {"bttStop", "ActionStop"},       {"bttPause", "ActionPause"},
+        {"bttLoop", "ActionLoop"},           {"bttPreviousSub", "ActionPreviousSub"},
+        {"bttNextSub", "ActionNextSub"},     {"bttPlayToEnd", "ActionPlayToEnd"},
+    };
+    for (const auto& [name, action] : buttons) {
+        auto* b = new QToolButton(panel);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setDefaultAction(FActions.value(QString::fromLatin1(action)));
+        b->setFocusPolicy(Qt::NoFocus);
+        row->addWidget(b);
+    }
+    bttWorkingMode = new QToolButton(panel);
+    bttWorkingMode->setObjectName(QStringLiteral("bttWorkingMode"));
+    bttWorkingMode->setText(QStringLiteral("Normal"));
+    bttWorkingMode->setToolTip(QStringLiteral("Normal: editing mode, Timing: timing mode"));
+    QFont bold = bttWorkingMode->font();
+    bold.setBold(true);
+    bttWorkingMode->setFont(bold);
+    bttWorkingMode->setMinimumWidth(70);
+    bttWorkingMode->setFocusPolicy(Qt::NoFocus);
+    connect(bttWorkingMode, &QToolButton::clicked, this,
+            [this] { FActions.value(QStringLiteral("ActionToggleTimingMode"))->trigger(); });
+    row->addWidget(bttWorkingMode);
+    row->addStretch(1);
+    chkAutoScrollWAVDisp = new QCheckBox(QStringLiteral("WAV display"), panel);
+    chkAutoScrollWAVDisp->setObjectName(QStringLiteral("chkAutoScrollWAVDisp"));
+    chkAutoScrollWAVDisp->setFocusPolicy(Qt::NoFocus);
+    connect(chkAutoScrollWAVDisp, &QCheckBox::clicked, this, [this](bool on) {
+        FWave->Core().SetAutoScrolling(on);
+        FConfig.AutoScrollWavDisplay = on;
+    });
+    chkAutoScrollSub = new QCheckBox(QStringLiteral("Subtitles"), panel);
+    chkAutoScrollSub->setObjectName(QStringLiteral("chkAutoScrollSub"));
+    chkAutoScrollSub->setFocusPolicy(Qt::NoFocus);
+    connect(chkAutoScrollSub, &QCheckBox::clicked, this, [this](bool on) {
+        if (on)
+            TimerAutoScrollSub.start();
+        else
+            TimerAutoScrollSub.stop();
+        FPlay->ResetAutoScroll();
+        FConfig.AutoScrollSubtitles = on;
+    });
+    row->addWidget(chkAutoScrollWAVDisp);
+    row->addWidget(chkAutoScrollSub);
+    tbVolume = new QSlider(Qt::Horizontal, panel);
+    tbVolume->setObjectName(QStringLiteral("tbVolume"));
+    tbVolume->setRange(0, 100);
+    tbVolume->setPageStep(10);
+    tbVolume->setValue(100);
+    tbVolume->setToolTip(QStringLiteral("Volume"));
+    tbVolume->setMaximumWidth(100);
+    tbVolume->setFocusPolicy(Qt::NoFocus);
+    connect(tbVolume, &QSlider::valueChanged, this, [this](int v) { FPlay->SetVolume(v); });
+    row->addWidget(tbVolume);
+    parent->layout()->addWidget(panel);
+}
+
+void TMainForm::WorkingModeChanged()
+{
+    const bool timing = FPlay->WorkingMode() == TWorkingMode::Timing;
+    bttWorkingMode->setText(timing ? QStringLiteral("Timing") : QStringLiteral("Normal"));
+    QPalette pal = bttWorkingMode->palette();
+    pal.setColor(QPalette::ButtonText, timing ? QColor(Qt::red) : palette().color(QPalette::WindowText));
+    bttWorkingMode->setPalette(pal);
+    ApplyShortcuts();
+    UpdateCommandStates();
+}
+
+bool TMainForm::HandleTimingKey(QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !FPlay
+        || FPlay->WorkingMode() != TWorkingMode::Timing)
+        return false;
+    auto* ke = static_cast<QKeyEvent*>(event);
+    if (ke->key() != Qt::Key_Space || (ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    // A dialog keeps its own keys.
+    if (QApplication::activeModalWidget())
+        return false;
+    bool consumed = false;
+    RunCommand([&] {
+        consumed = type == QEvent::KeyPress ? FPlay->SpaceDown(ke->isAutoRepeat()) : FPlay->SpaceUp(ke->isAutoRepeat());
+    });
+    return consumed;
+}
+
+void TMainForm::AutoScrollTo(int index)
+{
+    if (index < 0 || index >= Subtitles().Count())
+        return;
+    FSyncing = true;
+    // An empty editor: the focus goes first, so showing the row again
+    // refills the editor even when it is the same row.
+    if (!MemoSubtitleText->ShowsSubtitle())
+        vtvSubsList->selectionModel()->clearCurrentIndex();
+    const QModelIndex i = FModel->index(index, 0);
+    vtvSubsList->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    vtvSubsList->scrollTo(i, QAbstractItemView::PositionAtCenter);
+    FocusChanged();
+    FSyncing = false;
+}
+
+void TMainForm::StoreEditorText()
+{
+    const int row = FModel->FocusedRow();
+    if (row < 0 || !MemoSubtitleText->TextEventsOn())
+        return;
+    const QString text = MemoSubtitleText->Text();
+    {
+        TWriteGuard guard;
+        TSubtitleRange* sub = Subtitles().Subtitle(row);
+        if (sub->Text == text)
+            return;
+        sub->Text = text;
+        FProject.SetDirty(true);
+    }
+    FModel->RowChanged(row);
+    FWave->Core().UpdateView(uvRanges);
+    UpdateStatusLine();
+}
+
+void TMainForm::ApplyTextTag(int kind)
+{
+    const std::optional<TTagPair> tags = TagsForKind(TTextTagKind(kind), FProject.SubtitlesFile);
+    if (!tags || !MemoSubtitleText->ShowsSubtitle() || !MemoSubtitleText->isEnabled())
+        return;
+    MemoSubtitleText->WrapSelection(*tags);
+}
+
+void TMainForm::RefreshOverlay(bool forced)
+{
+    if (!forced && !FWorkingCopyTimer.isActive() && !FOverlayFile.isEmpty())
+        return;
+    FWorkingCopyTimer.stop();
+    if (FVideoRenderer->IsOpen() && FOps->HasProject())
+        FOps->WriteWorkingCopy();
+}
+
+void TMainForm::OverlayFileChanged(const QString& fileName)
+{
+    if (!FVideoRenderer->IsOpen())
+        return;
+    FOverlayFile = fileName;
+    FVideoRenderer->SetSubtitleFilename(fileName.toUtf8().toStdString());
+    if (!FWave->Core().IsPlaying())
+        FVideoRenderer->RefreshFrame();
+}
+
+void TMainForm::CreateVideoWindow()
+{
+    // A GL surface needs a real display.
+    auto* mpv = dynamic_cast<TMpvMediaRenderer*>(FVideoRenderer.get());
+    if (!mpv || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
+    FVideoWindow = std::make_unique<TVideoWindow>(mpv->Mpv(), PanelVideo, this);
+    FVideoWindow->OnShowStatus = [this](const QString& t) { ShowStatusMessage(t); };
+    FVideoWindow->OnRefreshSubtitles = [this](TSubtitleRefresh how) {
+        RefreshOverlay(how == TSubtitleRefresh::Forced);
+    };
+    FVideoWindow->OnPlayThroughVideoRenderer = [this](bool video) {
+        TMediaRenderer* r = video && FVideoRenderer->IsOpen() ? FVideoRenderer.get()
+                            : FAudioRenderer->IsOpen()        ? FAudioRenderer.get()
+                            : FVideoRenderer->IsOpen()        ? FVideoRenderer.get()
+                                                              : nullptr;
+        FWave->Core().SetRenderer(r);
+        UpdateCommandStates();
+    };
+    FVideoWindow->OnRedrawWaveform = [this] { FWave->update(); };
+    FVideoWindow->OnSaveProject = [this] {
+        if (!FOps->HasProject())
+            return;
+        const TVideoWindowModel& m = FVideoWindow->Model();
+        FProject.ShowVideo = m.ProjectShowVideo;
+        FProject.DetachedVideo = m.ProjectDetachedVideo;
+        FProject.VideoPanelWidth = m.ProjectVideoPanelWidth;
+        FProject.VideoPanelHeight = m.ProjectVideoPanelHeight;
+        FOps->SaveProject(true);
+    };
+    FVideoWindow->OnSetPanelSize = [this](int width, int height) {
+        FTopSplitter->setSizes({width, std::max(0, FTopSplitter->width() - width)});
+        QList<int> sizes = FSplitter->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        if (sizes.size() == 3 && height > 0) {
+            sizes[0] = height;
+            sizes[1] = std::max(125, total - height);
+            FSplitter->setSizes(sizes);
+        }
+    };
+    FVideoWindow->OnSetPanelWidth = [this](int width) {
+        FTopSplitter->setSizes({width, std::max(0, FTopSplitter->width() - width)});
+    };
 }
 
 } // namespace orv

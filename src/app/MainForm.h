@@ -6,8 +6,8 @@
 // the list and the waveform in step, and implements what the undoable tasks
 // need from it. The decisions live in TProjectOperations, EditCommands and
 // ComputeCommandStates. UI thread.
-#include "app/DurationRenderer.h"
 #include "app/MRUList.h"
+#include "app/MediaRenderer.h"
 #include "app/ORVProject.h"
 #include "app/ProjectOperations.h"
 #include "audio/AudioPeaks.h"
@@ -21,24 +21,34 @@
 #include <QTimer>
 #include <memory>
 
+class QCheckBox;
 class QLabel;
 class QMenu;
+class QSlider;
 class QSplitter;
 class QTableView;
-class QTextEdit;
+class QToolButton;
 
 namespace orv {
 
 class TLogForm;
+class TPlaybackCommands;
 class TProjectForm;
 class TSubtitleListModel;
+class TTntRichEditCustomUndo;
+class TVideoWindow;
 class TWAVDisplayer;
+
+// Makes the audio (video = false) or the video renderer. The program's
+// default opens media through libmpv; tests give their own.
+using TRendererFactory = std::function<std::unique_ptr<TMediaRenderer>(bool video)>;
 
 class TMainForm : public QMainWindow, public TUndoHost, public IMessageSink, public IAskUser {
     Q_OBJECT
 public:
     // iniFile: the configuration file (empty: the program's).
-    explicit TMainForm(const QString& iniFile = QString(), QWidget* parent = nullptr);
+    explicit TMainForm(const QString& iniFile = QString(), QWidget* parent = nullptr,
+                       TRendererFactory rendererFactory = {});
     ~TMainForm() override;
 
     // Start-up steps after construction: settings, show, command line.
@@ -56,6 +66,14 @@ public:
     TProjectOperations& Operations() { return *FOps; }
     TUndoStacks& Stacks() { return FStacks; }
     TLogForm& LogWindow() { return *FLog; }
+    TPlaybackCommands& Playback() { return *FPlay; }
+    TTntRichEditCustomUndo& Editor() { return *MemoSubtitleText; }
+    TMediaRenderer& AudioRenderer() { return *FAudioRenderer; }
+    TMediaRenderer& VideoRenderer() { return *FVideoRenderer; }
+    // Null on a platform without OpenGL windows (offscreen) or without the
+    // libmpv video renderer.
+    TVideoWindow* VideoWindow() { return FVideoWindow.get(); }
+    TConfigObject& Config() { return FConfig; }
     QString StatusText() const;
     QString StatusLine() const;
 
@@ -109,6 +127,15 @@ private:
     void ActionOpenProjectExecute();
     void ActionProjectPropertiesExecute();
     void ActionMerge(int kind);
+    void CreatePlaybackPanel(QWidget* parent);
+    void CreateVideoWindow();
+    void WorkingModeChanged();
+    void RefreshOverlay(bool forced);
+    void OverlayFileChanged(const QString& fileName);
+    void StoreEditorText();
+    void ApplyTextTag(int kind);
+    void AutoScrollTo(int index);
+    bool HandleTimingKey(QEvent* event);
 
     QString FIniFile;
     TConfigObject FConfig;
@@ -118,8 +145,10 @@ private:
     std::unique_ptr<TSubtitleFiles> FFiles;
     TAudioPeaks FPeaks;
     TUndoStacks FStacks;
-    TDurationRenderer FAudioRenderer;
-    TDurationRenderer FVideoRenderer;
+    std::unique_ptr<TMediaRenderer> FAudioRenderer;
+    std::unique_ptr<TMediaRenderer> FVideoRenderer;
+    std::unique_ptr<TPlaybackCommands> FPlay;
+    std::unique_ptr<TVideoWindow> FVideoWindow;
     std::unique_ptr<TProjectOperations> FOps;
     TMRUList FRecent;
     TLogForm* FLog;
@@ -127,18 +156,23 @@ private:
     TSubtitleListModel* FModel;
 
     QSplitter* FSplitter;
+    QSplitter* FTopSplitter;
+    QWidget* PanelVideo;
     QTableView* vtvSubsList;
-    QTextEdit* MemoSubtitleText;
+    TTntRichEditCustomUndo* MemoSubtitleText;
+    QToolButton* bttWorkingMode = nullptr;
+    QSlider* tbVolume = nullptr;
+    QCheckBox* chkAutoScrollWAVDisp = nullptr;
+    QCheckBox* chkAutoScrollSub = nullptr;
     QLabel* FStatusPanel1;
     QLabel* FStatusPanel2;
     QMenu* FRecentMenu = nullptr;
     QMenu* FHeaderMenu = nullptr;
     QHash<QString, QAction*> FActions;
-    QTimer FStatusTimer, FBackupTimer, FWorkingCopyTimer, FRendererPoll;
+    QTimer FStatusTimer, FBackupTimer, FWorkingCopyTimer, FRendererPoll, TimerAutoScrollSub;
     QString FStatusMessage, FStatusPersistent;
     bool FSyncing = false;     // list <-> waveform selection in progress
-    bool FEditorFilling = false;
-    bool FTimingMode = false;
+    QString FOverlayFile; // the file the video renderer draws
 };
 
 } // namespace orv

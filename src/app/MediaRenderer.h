@@ -19,6 +19,9 @@ public:
     // Video size in pixels, 0 x 0 without video.
     virtual int VideoWidth() const { return 0; }
     virtual int VideoHeight() const { return 0; }
+    // The owner's timer: a renderer without a completion thread of its own
+    // ends or loops its span here.
+    virtual void Poll() {}
 };
 
 } // namespace orv
