@@ -68,6 +68,24 @@ static qsizetype FindLineBreak(const char16_t* p, qsizetype i, qsizetype n)
     return n;
 }
 
+// Index of the first `c` at or after `i`, or n; fields and texts are short,
+// so this stays inline rather than calling into Qt.
+static inline qsizetype FindChar(const char16_t* p, qsizetype i, qsizetype n, char16_t c)
+{
+#if defined(__SSE2__)
+    const __m128i needle = _mm_set1_epi16(short(c));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        if (const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, needle))))
+            return i + qsizetype(__builtin_ctz(mask) / 2);
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i] == c)
+            return i;
+    return n;
+}
+
 qsizetype FindSsaLineBreak(QStringView text, qsizetype from)
 {
     return FindLineBreak(text.utf16(), from, text.size());
@@ -81,20 +99,26 @@ static void SplitRow(QStringView rest, qsizetype limit, F add)
 {
     const char16_t* p = rest.utf16();
     const qsizetype n = rest.size();
+    // TrimControl of [b, e), inline: it runs for every field of every row.
+    auto trimmed = [p](qsizetype b, qsizetype e) {
+        while (b < e && p[b] <= 32)
+            ++b;
+        while (e > b && p[e - 1] <= 32)
+            --e;
+        return QStringView(p + b, e - b);
+    };
     qsizetype pos = 0;
     for (qsizetype count = 0;; ++count) {
         if (limit > 0 && count == limit - 1) {
-            add(TrimControl(rest.sliced(pos)));
+            add(trimmed(pos, n));
             return;
         }
-        qsizetype comma = pos;
-        while (comma < n && p[comma] != u',')
-            ++comma;
+        const qsizetype comma = FindChar(p, pos, n, u',');
         if (comma == n) {
-            add(TrimControl(rest.sliced(pos)));
+            add(trimmed(pos, n));
             return;
         }
-        if (!add(TrimControl(rest.sliced(pos, comma - pos))))
+        if (!add(trimmed(pos, comma)))
             return;
         pos = comma + 1;
     }
@@ -368,7 +392,7 @@ QString SsaFieldToText(QStringView value)
     const char16_t* p = value.utf16();
     const qsizetype n = value.size();
     char16_t* d = nullptr;
-    for (qsizetype i = value.indexOf(u'\\'); i >= 0 && i + 1 < n; i = value.indexOf(u'\\', i + 1)) {
+    for (qsizetype i = FindChar(p, 0, n, u'\\'); i + 1 < n; i = FindChar(p, i + 1, n, u'\\')) {
         if (p[i + 1] != u'N')
             continue;
         if (!d)

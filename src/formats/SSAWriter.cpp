@@ -61,20 +61,14 @@ static QString OneLineField(const QString& field)
     return field;
 }
 
-// The same text as OneLineField, written to `p`; returns the end.
+// The same text as OneLineField, written to `p`; returns the end. These
+// fields are a few characters long: a plain copy beats a vector scan.
 static char16_t* AppendOneLineField(char16_t* p, QStringView field)
 {
     const char16_t* f = field.utf16();
-    const qsizetype n = field.size();
-    for (qsizetype i = 0;;) {
-        const qsizetype k = FindSsaLineBreak(field, i);
-        std::memcpy(p, f + i, size_t(k - i) * sizeof(char16_t));
-        p += k - i;
-        if (k == n)
-            return p;
-        *p++ = u' ';
-        i = k + 1;
-    }
+    for (qsizetype i = 0; i < field.size(); ++i)
+        *p++ = IsLineBreak(f[i]) ? u' ' : f[i];
+    return p;
 }
 
 // The same text as TextToSsaField, written to `p` (room for twice the
