@@ -226,6 +226,9 @@ TMainForm::TMainForm(const QString& iniFile, QWidget* parent, TRendererFactory r
             m.PictureWidth = FVideoRenderer->VideoWidth();
             m.PictureHeight = FVideoRenderer->VideoHeight();
             m.RestorePanel(FTopSplitter->height());
+            // The project's choice, without saving it again.
+            if (m.ProjectShowVideo != m.VideoShown())
+                m.ShowHideVideo();
         }
         if (FVideoRenderer->IsOpen())
             RefreshOverlay(true);
