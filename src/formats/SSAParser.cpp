@@ -40,8 +40,10 @@ static bool IsLineBreak(char16_t c)
     return c == u'\r' || c == u'\n' || c == 0x2028;
 }
 
-// Index of the first CR, LF or U+2028 at or after `i`, or n. Lines of a
-// typeset file are long, so eight code units are tested at a time.
+// Index of the first CR, LF or U+2028 (or, with NulEnds, NUL) at or after
+// `i`, or n. Lines of a typeset file are long, so eight code units are
+// tested at a time.
+template <bool NulEnds>
 static qsizetype FindLineBreak(const char16_t* p, qsizetype i, qsizetype n)
 {
 #if defined(__SSE2__)
@@ -55,7 +57,7 @@ static qsizetype FindLineBreak(const char16_t* p, qsizetype i, qsizetype n)
         unsigned mask = unsigned(_mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi16(v, lineSeparator))));
         while (mask != 0) {
             const qsizetype k = i + qsizetype(__builtin_ctz(mask) / 2);
-            if (IsLineBreak(p[k]))
+            if (IsLineBreak(p[k]) || (NulEnds && p[k] == 0))
                 return k;
             mask &= mask - 1; // both bits of the code unit
             mask &= mask - 1;
@@ -63,7 +65,7 @@ static qsizetype FindLineBreak(const char16_t* p, qsizetype i, qsizetype n)
     }
 #endif
     for (; i < n; ++i)
-        if (IsLineBreak(p[i]))
+        if (IsLineBreak(p[i]) || (NulEnds && p[i] == 0))
             return i;
     return n;
 }
@@ -88,7 +90,7 @@ static inline qsizetype FindChar(const char16_t* p, qsizetype i, qsizetype n, ch
 
 qsizetype FindSsaLineBreak(QStringView text, qsizetype from)
 {
-    return FindLineBreak(text.utf16(), from, text.size());
+    return FindLineBreak<false>(text.utf16(), from, text.size());
 }
 
 // Calls add(field) for the fields of a row in order until add returns false.
@@ -256,10 +258,9 @@ int TSSAParser::ParseText(const QString& text)
     FText = text;
     QStringView all(FText);
     // Same split as the string list (CR LF, CR, LF, U+2028; NUL ends the
-    // text), over views of the decoded text.
-    if (qsizetype nul = all.indexOf(QChar(0)); nul >= 0)
-        all.truncate(nul);
-    // A second byte-order mark (files converted twice) is not text.
+    // text), over views of the decoded text. A second byte-order mark (files
+    // converted twice) is not text; the marks come before any NUL, so they
+    // go first and the NUL is found by the splitter.
     while (all.startsWith(QChar(0xFEFF)))
         all = all.sliced(1);
 
@@ -290,7 +291,12 @@ int TSSAParser::ParseText(const QString& text)
     };
 
     for (qsizetype begin = 0; begin < n;) {
-        qsizetype i = FindLineBreak(p, begin, n);
+        qsizetype i = FindLineBreak<true>(p, begin, n);
+        if (i < n && p[i] == 0) {
+            if (i > begin)
+                handle(all.sliced(begin, i - begin));
+            break;
+        }
         handle(all.sliced(begin, i - begin));
         if (i + 1 < n && p[i] == u'\r' && p[i + 1] == u'\n')
             ++i;

@@ -55,6 +55,17 @@ TEST(SSAScan, LinesSplitAsTheStringListSplitsThem)
         TSSAParser p;
         p.ParseText(text);
         EXPECT_EQ(p.GetExtraSectionsText(), MyTTntStringList::SplitLines(text).join(u"\r\n"));
+        // A NUL ends the text, and marks in front of it are no text.
+        QString marked = QStringLiteral("\uFEFF\uFEFF") + text;
+        const qsizetype at = rng.bounded(int(marked.size()) + 1);
+        marked.insert(at, QChar(0));
+        marked += QStringLiteral("\r\nafter");
+        QStringView kept = QStringView(marked).first(at);
+        while (kept.startsWith(QChar(0xFEFF)))
+            kept = kept.sliced(1);
+        TSSAParser q;
+        q.ParseText(marked);
+        EXPECT_EQ(q.GetExtraSectionsText(), MyTTntStringList::SplitLines(kept).join(u"\r\n")) << at;
     }
 }
 
