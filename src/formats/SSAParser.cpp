@@ -223,6 +223,15 @@ void TMemorizerParser::ParseLine(QStringView line)
     FAny = true;
 }
 
+void TMemorizerParser::AppendLine(QStringView line)
+{
+    Finish();
+    if (FAny)
+        FText += u"\r\n";
+    FText += line;
+    FAny = true;
+}
+
 void TMemorizerParser::Finish()
 {
     if (FRunOpen)
@@ -250,7 +259,120 @@ int TSSAParser::LoadFromStream(QIODevice& stream)
 
 int TSSAParser::LoadFromBytes(QByteArrayView bytes)
 {
+    if (!FParsed && bytes.startsWith("\xEF\xBB\xBF")) {
+        if (ParseUtf8(bytes.sliced(3))) {
+            FEncoding = TTextEncoding::Utf8;
+            return GetDialogueCount();
+        }
+        *this = TSSAParser();
+    }
     return ParseText(MyTTntStringList::Decode(bytes, true, &FEncoding));
+}
+
+namespace {
+// Decodes plain valid UTF-8 from b[i] up to the end of the line (CR, LF or
+// U+2028, left unread) or n, into out. Returns the code units written, or -1
+// for anything a decoder could read in more than one way.
+qsizetype DecodeUtf8Line(const uchar* b, qsizetype& i, qsizetype n, char16_t* out)
+{
+    char16_t* o = out;
+    auto cont = [b, n](qsizetype k) { return k < n && (b[k] & 0xC0) == 0x80; };
+    while (i < n) {
+#if defined(__SSE2__)
+        // Runs of ASCII above CR, sixteen bytes at a time. All sixteen are
+        // stored even when fewer are ASCII: output never outgrows the bytes
+        // read, so the room is there.
+        while (i + 16 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+            const __m128i low = _mm_cmpeq_epi8(_mm_subs_epu8(v, _mm_set1_epi8(13)), _mm_setzero_si128());
+            const unsigned mask = unsigned(_mm_movemask_epi8(_mm_or_si128(v, low)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
+            const int k = mask ? __builtin_ctz(mask) : 16;
+            o += k;
+            i += k;
+            if (k < 16)
+                break;
+        }
+        if (i >= n)
+            break;
+#endif
+        const uchar c = b[i];
+        if (c < 0x80) {
+            if (c == '\r' || c == '\n')
+                break;
+            *o++ = c;
+            ++i;
+            continue;
+        }
+        char32_t cp;
+        if (c >= 0xC2 && c <= 0xDF && cont(i + 1)) {
+            cp = char32_t(c & 0x1F) << 6 | (b[i + 1] & 0x3F);
+            i += 2;
+        } else if (c >= 0xE0 && c <= 0xEF && cont(i + 1) && cont(i + 2)) {
+            cp = char32_t(c & 0x0F) << 12 | char32_t(b[i + 1] & 0x3F) << 6 | (b[i + 2] & 0x3F);
+            if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF) || (cp >= 0xFDD0 && cp <= 0xFDEF) || cp >= 0xFFFE)
+                return -1;
+            if (cp == 0x2028)
+                break; // a line break: left for the caller
+            i += 3;
+        } else if (c >= 0xF0 && c <= 0xF4 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
+            cp = char32_t(c & 0x07) << 18 | char32_t(b[i + 1] & 0x3F) << 12 | char32_t(b[i + 2] & 0x3F) << 6
+                 | (b[i + 3] & 0x3F);
+            if (cp < 0x10000 || cp > 0x10FFFF || (cp & 0xFFFE) == 0xFFFE)
+                return -1;
+            *o++ = char16_t(0xD800 + ((cp - 0x10000) >> 10));
+            *o++ = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            i += 4;
+            continue;
+        } else
+            return -1;
+        *o++ = char16_t(cp);
+    }
+    return o - out;
+}
+} // namespace
+
+bool TSSAParser::ParseUtf8(QByteArrayView body)
+{
+    // The text Decode would give ends at the first NUL; the marks after ours
+    // are dropped as ParseText drops them.
+    if (const void* nul = body.isEmpty() ? nullptr : std::memchr(body.data(), 0, size_t(body.size())))
+        body = body.first(static_cast<const char*>(nul) - body.data());
+    const uchar* b = reinterpret_cast<const uchar*>(body.data());
+    const qsizetype n = body.size();
+    qsizetype i = 0;
+    while (n - i >= 3 && b[i] == 0xEF && b[i + 1] == 0xBB && b[i + 2] == 0xBF)
+        i += 3;
+    // One code unit per byte at most, so rows never move; the space after
+    // the kept lines is where memorised lines are decoded before copying.
+    FText = QString(n - i, Qt::Uninitialized);
+    char16_t* text = reinterpret_cast<char16_t*>(FText.data());
+    qsizetype used = 0;
+    TAbstractLineParser* current = &FMemorizer;
+    while (i < n) {
+        const qsizetype start = i;
+        const qsizetype len = DecodeUtf8Line(b, i, n, text + used);
+        if (len < 0)
+            return false;
+        const QStringView line(text + used, len);
+        if (current == &FMemorizer && !line.startsWith(u'['))
+            FMemorizer.AppendLine(line);
+        else {
+            HandleLine(line, current, n - start);
+            used += len;
+        }
+        if (i < n) {
+            // The break DecodeUtf8Line stopped at: CR LF, CR, LF or U+2028.
+            if (b[i] == '\r' && i + 1 < n && b[i + 1] == '\n')
+                i += 2;
+            else
+                i += b[i] == 0xE2 ? 3 : 1;
+        }
+    }
+    FText.truncate(used);
+    FinishText();
+    return true;
 }
 
 int TSSAParser::ParseText(const QString& text)
@@ -267,46 +389,52 @@ int TSSAParser::ParseText(const QString& text)
     const char16_t* p = all.utf16();
     const qsizetype n = all.size();
     TAbstractLineParser* current = &FMemorizer;
-    auto handle = [&](QStringView line) {
-        if (line.startsWith(u'[')) {
-            const QStringView t = TrimControl(line);
-            if (t.endsWith(u']')) {
-                if (StartsWithCI(t, u"[Script Info]")) {
-                    current = &FScriptInfo;
-                    FHasKnownSection = true;
-                } else if (StartsWithCI(t, u"[v4") && t.endsWith(u"Styles]", Qt::CaseInsensitive)) {
-                    current = &FStyles;
-                    FStyles.IsV4Plus = StartsWithCI(t, u"[v4+");
-                    FHasKnownSection = true;
-                } else if (StartsWithCI(t, u"[Events]")) {
-                    // No Dialogue line is shorter than 40 characters.
-                    FDialogues.ReserveRows((n - (line.utf16() - p)) / 40);
-                    current = &FDialogues;
-                    FHasKnownSection = true;
-                } else
-                    current = &FMemorizer;
-            }
-        }
-        current->ParseLine(line);
-    };
-
     for (qsizetype begin = 0; begin < n;) {
         qsizetype i = FindLineBreak<true>(p, begin, n);
         if (i < n && p[i] == 0) {
             if (i > begin)
-                handle(all.sliced(begin, i - begin));
+                HandleLine(all.sliced(begin, i - begin), current, n - begin);
             break;
         }
-        handle(all.sliced(begin, i - begin));
+        HandleLine(all.sliced(begin, i - begin), current, n - begin);
         if (i + 1 < n && p[i] == u'\r' && p[i + 1] == u'\n')
             ++i;
         begin = i + 1;
     }
-    FMemorizer.Finish();
+    FinishText();
+    return GetDialogueCount();
+}
 
+void TSSAParser::HandleLine(QStringView line, TAbstractLineParser*& current, qsizetype remaining)
+{
+    if (line.startsWith(u'[')) {
+        const QStringView t = TrimControl(line);
+        if (t.endsWith(u']')) {
+            if (StartsWithCI(t, u"[Script Info]")) {
+                current = &FScriptInfo;
+                FHasKnownSection = true;
+            } else if (StartsWithCI(t, u"[v4") && t.endsWith(u"Styles]", Qt::CaseInsensitive)) {
+                current = &FStyles;
+                FStyles.IsV4Plus = StartsWithCI(t, u"[v4+");
+                FHasKnownSection = true;
+            } else if (StartsWithCI(t, u"[Events]")) {
+                // No Dialogue line is shorter than 40 characters.
+                FDialogues.ReserveRows(remaining / 40);
+                current = &FDialogues;
+                FHasKnownSection = true;
+            } else
+                current = &FMemorizer;
+        }
+    }
+    current->ParseLine(line);
+}
+
+void TSSAParser::FinishText()
+{
+    FMemorizer.Finish();
     FIsASS = TrimControl(FScriptInfo.Value(u"ScriptType")).startsWith(u"v4.00+", Qt::CaseInsensitive)
              || FStyles.IsV4Plus;
-    return GetDialogueCount();
+    FParsed = true;
 }
 
 int TSSAParser::GetStyleInt(int row, QStringView name) const

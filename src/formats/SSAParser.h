@@ -95,6 +95,8 @@ class TMemorizerParser : public TAbstractLineParser {
 public:
     void ParseLine(QStringView line) override;
     void Finish();
+    // A line that is copied at once (it need not outlive the call).
+    void AppendLine(QStringView line);
     const QString& Text() const { return FText; }
 
 private:
@@ -145,10 +147,22 @@ public:
     bool HasKnownSection() const { return FHasKnownSection; }
 
 private:
+    // Hands a line to the parser of the current section; a section header
+    // selects the next one. `remaining` (code units or bytes after the line's
+    // start) sizes the row list of "[Events]".
+    void HandleLine(QStringView line, TAbstractLineParser*& current, qsizetype remaining);
+    void FinishText();
+    // The text after a UTF-8 mark, decoded line by line: lines of kept
+    // sections go straight to the memorizer and never into FText. False,
+    // with the parser half-filled, on any sequence that is not plain valid
+    // UTF-8 (invalid, overlong, surrogate, noncharacter).
+    bool ParseUtf8(QByteArrayView body);
+
     QString FText;
     TTextEncoding FEncoding = TTextEncoding::Ansi;
     bool FIsASS = false;
     bool FHasKnownSection = false;
+    bool FParsed = false; // a text was read into the line parsers
     TScriptInfoParser FScriptInfo;
     TStyleParser FStyles;
     TDialogueParser FDialogues;

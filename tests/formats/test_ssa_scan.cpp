@@ -69,6 +69,60 @@ TEST(SSAScan, LinesSplitAsTheStringListSplitsThem)
     }
 }
 
+TEST(SSAScan, Utf8FilesReadAsTheDecodedText)
+{
+    // Files after a UTF-8 mark are decoded line by line; anything but plain
+    // valid UTF-8 takes the decoded text. Both give what the text gives.
+    static const char* const Pieces[] = {
+        "[Script Info]", "ScriptType: v4.00+", "; comment", "[V4+ Styles]", "[v4 Styles]",
+        "Format: Name, Fontsize", "Style: A,20", "[Events]", "Format: Layer, Start, End, Text",
+        "Dialogue: 0,0:00:01.00,0:00:02.00,\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, a\\Nb",
+        "Dialogue: 1,1:02:03.04,1:02:05.00,\xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x98\x80 ok", "[Fonts]",
+        "fontname: x.ttf", "M4_V&*ILM`[),C])(HZERM#\\N6/`(<E1@SS`+6ZTD2XDVNQ>4+74>>\"_8BE!3", "[\xC5\xBF" "cript Info]",
+        "[x", "  [Graphics]  ", "\xEF\xBB\xBF", "\t", "", "\xE2\x80\xA9", "\xEF\xBF\xBD"};
+    static const char* const Breaks[] = {"\r\n", "\n", "\r", "\xE2\x80\xA8", "\r\r\n"};
+    static const char* const Invalid[] = {"\xC0\x80", "\xED\xA0\x80", "\xEF\xBF\xBE", "\xF4\x90\x80\x80",
+                                          "\x80", "\xE3\x81", "\xEF\xB7\x90", "\xF0\x8F\xBF\xBF", "\xFF",
+                                          "\xE0\x9F\xBF"};
+    QRandomGenerator rng(3);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        QByteArray bytes("\xEF\xBB\xBF");
+        if (round % 7 == 0)
+            bytes += "\xEF\xBB\xBF\xEF\xBB\xBF";
+        const int lines = 1 + rng.bounded(40);
+        // One bad sequence, so that none hides another.
+        const int bad = round % 3 == 1 ? rng.bounded(lines) : -1;
+        for (int k = 0; k < lines; ++k) {
+            bytes += Pieces[rng.bounded(int(std::size(Pieces)))];
+            if (k == bad)
+                bytes += Invalid[round / 3 % std::size(Invalid)];
+            if (k + 1 < lines || rng.bounded(2))
+                bytes += Breaks[rng.bounded(int(std::size(Breaks)))];
+        }
+        if (round % 11 == 0)
+            bytes.insert(3 + rng.bounded(int(bytes.size()) - 2), '\0');
+
+        TSSAParser read, reference;
+        read.LoadFromBytes(bytes);
+        reference.ParseText(MyTTntStringList::Decode(bytes, true));
+        EXPECT_EQ(read.Encoding(), TTextEncoding::Utf8);
+        EXPECT_EQ(read.GetExtraSectionsText(), reference.GetExtraSectionsText());
+        EXPECT_EQ(read.GetScriptInfoText(), reference.GetScriptInfoText());
+        EXPECT_EQ(read.IsASS(), reference.IsASS());
+        EXPECT_EQ(read.HasKnownSection(), reference.HasKnownSection());
+        for (const auto* rows : {&read.Dialogues(), &reference.Dialogues()})
+            ASSERT_EQ(rows->FieldNames(), reference.Dialogues().FieldNames());
+        ASSERT_EQ(read.GetDialogueCount(), reference.GetDialogueCount());
+        for (int r = 0; r < read.GetDialogueCount(); ++r)
+            for (int f = 0; f < 6; ++f)
+                EXPECT_EQ(read.Dialogues().ValueView(r, f), reference.Dialogues().ValueView(r, f)) << r << " " << f;
+        ASSERT_EQ(read.GetStyleCount(), reference.GetStyleCount());
+        for (int r = 0; r < read.GetStyleCount(); ++r)
+            EXPECT_EQ(read.GetStyleValue(r, u"Fontsize"), reference.GetStyleValue(r, u"Fontsize"));
+    }
+}
+
 TEST(SSAScan, KeptSectionsJoinMixedLineEnds)
 {
     TSSAParser p;
