@@ -75,9 +75,12 @@ run_once() {
 }
 
 measure() {
-  local label=$1 project=$2 times=()
-  run_once "$project" > /dev/null
-  for _ in $(seq "$runs"); do times+=("$(run_once "$project")"); done
+  local label=$1 project=$2 times=() t
+  run_once "$project" > /dev/null || exit 1
+  for _ in $(seq "$runs"); do
+    t=$(run_once "$project") || exit 1
+    times+=("$t")
+  done
   python3 - "$label" "${times[@]}" <<'PY'
 import statistics, sys
 label, t = sys.argv[1], [int(x) for x in sys.argv[2:]]
