@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # ASS load and save through orvelle-cli convert, side by side with ffmpeg on
 # the same generated files (ASS to ASS, and SRT to ASS); prints hyperfine's
-# timings, the ratios ffmpeg / orvelle-cli, and the peak memory.
+# timings, the ratios ffmpeg / orvelle-cli (the target is 5 or more on the
+# 50,000-event file), and the peak memory.
 # usage: bench/formats/ass.sh [BUILD_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -12,13 +13,15 @@ mkdir -p "$data"
 for n in 5000 50000; do
   [ -f "$data/events-$n.ass" ] || python3 "$root/bench/formats/gen_ass.py" "$n" "$data/events-$n.ass" "$data/events-$n.srt"
 done
-ratio() { # JSON FILE: mean of every command against the first one
+ratio() { # JSON FILE: every mean, then ffmpeg's time over ours for each conversion
   python3 - "$1" <<'PY'
 import json, sys
-r = json.load(open(sys.argv[1]))["results"]
-base = r[0]["mean"]
-for x in r:
-    print(f"  {x['command']:<28} {x['mean']*1000:8.1f} ms  ({x['mean']/base:5.2f} x {r[0]['command']})")
+r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
+for name, x in r.items():
+    print(f"  {name:<28} {x['mean']*1000:8.1f} ms  (sd {x['stddev']*1000:5.1f})")
+for conv in ("ass->ass", "srt->ass"):
+    ours, theirs = r[f"orvelle-cli {conv}"]["mean"], r[f"ffmpeg {conv}"]["mean"]
+    print(f"  {conv}: ffmpeg / orvelle-cli = {theirs/ours:5.2f}")
 PY
 }
 for n in 5000 50000; do

@@ -31,7 +31,8 @@ QString LinesOfDialogue(const QByteArray& formatted)
     // The Dialogue lines of a formatted file, without the "Dialogue: " part
     // before the text: everything after the ninth comma.
     QStringList texts;
-    for (QStringView line : QStringView(QString::fromUtf8(formatted)).split(u"\r\n"))
+    const QString all = QString::fromUtf8(formatted);
+    for (QStringView line : QStringView(all).split(u"\r\n"))
         if (line.startsWith(u"Dialogue: ")) {
             qsizetype at = 0;
             for (int k = 0; k < 9; ++k)
