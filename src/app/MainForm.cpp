@@ -670,12 +670,17 @@ TRangeList& TMainForm::Subtitles()
 
 void TMainForm::ListChanging()
 {
+    ++FListChangeDepth;
     FModel->BeginListChange();
 }
 
 void TMainForm::ListChanged()
 {
     FModel->EndListChange();
+    if (FListChangeDepth > 0 && --FListChangeDepth == 0 && FCommandStatesPending) {
+        FCommandStatesPending = false;
+        UpdateCommandStates();
+    }
 }
 
 void TMainForm::SubtitleRemoving(const TSubtitleRange& subtitle)
@@ -847,6 +852,10 @@ void TMainForm::UpdateCaption()
 
 void TMainForm::UpdateCommandStates()
 {
+    if (FListChangeDepth > 0) {
+        FCommandStatesPending = true;
+        return;
+    }
     TCommandFacts f;
     f.ProjectOpen = FOps && FOps->HasProject();
     f.Dirty = FProject.IsDirty();

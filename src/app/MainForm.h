@@ -172,6 +172,10 @@ private:
     QTimer FStatusTimer, FBackupTimer, FWorkingCopyTimer, FRendererPoll, TimerAutoScrollSub;
     QString FStatusMessage, FStatusPersistent;
     bool FSyncing = false;     // list <-> waveform selection in progress
+    // Inside ListChanging/ListChanged the list is half-changed: the command
+    // states are computed once at the end instead of for every row.
+    int FListChangeDepth = 0;
+    bool FCommandStatesPending = false;
     QString FOverlayFile; // the file the video renderer draws
 };
 
