@@ -9,6 +9,7 @@
 #include <chrono>
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -28,12 +29,29 @@ constexpr int64_t EndSlackTicks = 5000;
 // target (its estimate of the output's delay); only a position clearly
 // before the start ends the span.
 constexpr int64_t EarlySlackTicks = 20 * 10000;
+// The sound's position is trusted only this close to time-pos, so that a
+// stale one (sound that ended before the picture) never ends a span.
+constexpr int64_t SoundAgreementTicks = 200 * 10000;
 
 void AtomicMax(std::atomic<uint64_t>& a, uint64_t v)
 {
     uint64_t cur = a.load();
     while (cur < v && !a.compare_exchange_weak(cur, v)) {
     }
+}
+
+// Where the sound is, for watching a span's end. time-pos moves only when the
+// core's loop runs (about every 50 ms while audio plays), so a span watched by
+// it ends up to that much late; audio-pts is the audio written less the
+// output's delay, computed when read. timePos (ticks) stays the answer without
+// sound, or when the sound has ended before the picture.
+int64_t SoundPositionTicks(mpv_handle* core, int64_t timePos)
+{
+    double seconds = 0;
+    if (mpv_get_property(core, "audio-pts", MPV_FORMAT_DOUBLE, &seconds) < 0 || !std::isfinite(seconds))
+        return timePos;
+    const int64_t ticks = RoundHalfEven(seconds * 1e7);
+    return std::llabs(ticks - timePos) <= SoundAgreementTicks ? ticks : timePos;
 }
 
 QVariant FromNode(const mpv_node& n)
@@ -485,7 +503,11 @@ void TMpvRenderer::CompletionLoop(uint64_t generation)
             loop = FLoop;
         }
         int64_t pos = 0;
-        bool ended = PositionTicks(pos) && (pos >= stop - EndSlackTicks || pos < start - EarlySlackTicks);
+        bool ended = false;
+        if (PositionTicks(pos)) {
+            pos = SoundPositionTicks(FCore, pos);
+            ended = pos >= stop - EndSlackTicks || pos < start - EarlySlackTicks;
+        }
         if (!ended) {
             int eof = 0;
             ended = mpv_get_property(FCore, "eof-reached", MPV_FORMAT_FLAG, &eof) >= 0 && eof;
@@ -584,6 +606,11 @@ int TMpvRenderer::GetPosition()
         ticks = FSeekTarget.load();
     else if (!PositionTicks(ticks))
         return 0;
+    else if (FAudioOnly || FState.load() == TState::Running)
+        // The sound's position: a span that ended by it reports its stop, and
+        // the cursor moves smoothly instead of in steps of the core's loop.
+        // A picture that stands still is at its frame's time.
+        ticks = SoundPositionTicks(FCore, ticks);
     if (ticks < 0)
         qWarning("WARN in TDShowRenderer.GetPosition : CurrentTime < 0");
     return SaturateToInt(ticks / TicksPerMs);
@@ -655,7 +682,9 @@ void TMpvRenderer::TakeOverFrom(TRenderer& other, uint64_t generation)
         std::lock_guard lk(o->FBoundsLock);
         pos = o->FPlayStart;
     }
-    o->PositionTicks(pos);
+    // Where the other's GetPosition is, so the span goes on where it was heard.
+    if (o->PositionTicks(pos) && (o->FAudioOnly || o->FState.load() == TState::Running))
+        pos = SoundPositionTicks(o->FCore, pos);
     StopCompletionThread();
     {
         std::lock_guard lk(FStateLock);

@@ -2,8 +2,8 @@
 // Small media made once per test run with ffmpeg in a temporary folder:
 // a 3 s 440 Hz tone (WAV), a 3 s 320x240 25 fps test picture with the tone
 // (Matroska, H.264 and PCM: no encoder delay
-// shifts the frames), the same picture without audio, and a text
-// file named like a video.
+// shifts the frames), the same picture without audio, the picture with only
+// its first second of tone, and a text file named like a video.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -15,7 +15,7 @@
 namespace orv::test {
 
 struct TPlaybackMedia {
-    QString Tone, Video, SilentVideo, TextNamedMkv;
+    QString Tone, Video, SilentVideo, ShortAudioVideo, TextNamedMkv;
     QString Error;
 
     QString Path(const QString& name) const { return FDir->filePath(name); }
@@ -49,13 +49,17 @@ private:
         Tone = Path(QStringLiteral("tone.wav"));
         Video = Path(QStringLiteral("bars-and-tone.mkv"));
         SilentVideo = Path(QStringLiteral("bars-no-audio.mkv"));
+        ShortAudioVideo = Path(QStringLiteral("bars-one-second-of-tone.mkv"));
         TextNamedMkv = Path(QStringLiteral("text-named.mkv"));
         const QStringList picture{"-f", "lavfi", "-i", "testsrc=duration=3:size=320x240:rate=25"};
         const QStringList tone{"-f", "lavfi", "-i", "sine=frequency=440:duration=3:sample_rate=44100"};
         const QStringList h264{"-c:v", "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p"};
         if (!Run(tone + QStringList{"-c:a", "pcm_s16le"}, Tone)
             || !Run(picture + tone + h264 + QStringList{"-c:a", "pcm_s16le", "-shortest"}, Video)
-            || !Run(picture + h264, SilentVideo))
+            || !Run(picture + h264, SilentVideo)
+            || !Run(picture + QStringList{"-f", "lavfi", "-i", "sine=frequency=440:duration=1:sample_rate=44100"}
+                        + h264 + QStringList{"-c:a", "pcm_s16le"},
+                    ShortAudioVideo))
             return;
         QFile text(TextNamedMkv);
         if (!text.open(QIODevice::WriteOnly) || text.write("These are not the frames you are looking for.\n") < 0)

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <condition_variable>
@@ -206,6 +207,46 @@ TEST_F(Renderer, SpanEndsNearItsStopAndNotifiesItsGeneration)
     EXPECT_LE(settled - pos, 2);
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(r.GetPosition(), settled);
+}
+
+// The core's time-pos moves in steps of its loop (about 50 ms on audio); a
+// span watched by it stops anywhere up to a step late. Watched by the sound's
+// own position it stops within the watcher's millisecond.
+TEST_F(Renderer, SpanStopsWhereTheSoundIs)
+{
+    TMpvRenderer r(Silent());
+    ASSERT_TRUE(r.Open(Media().Tone, true));
+    TStops stops;
+    stops.Attach(r);
+    std::vector<double> late;
+    // Lengths off the 50 ms grid of the loop's steps, which starts at the seek.
+    const int lengths[] = {307, 320, 333, 346, 321};
+    for (int i = 0; i < 5; ++i) {
+        const int start = 200 + 500 * i, stop = start + lengths[i];
+        ASSERT_TRUE(r.PlayRange(start, stop, false, i + 1));
+        ASSERT_TRUE(stops.WaitFor(i + 1, 3000ms));
+        late.push_back(r.Property("audio-pts").toDouble() * 1000.0 - stop);
+        EXPECT_GE(r.GetPosition(), stop - 1);
+    }
+    std::sort(late.begin(), late.end());
+    EXPECT_GE(late.front(), -1.0);
+    EXPECT_LT(late[2], 10.0) << "median of " << late.size() << " spans";
+}
+
+// Sound that ends before the picture keeps its last position; spans after it
+// are watched by the picture's.
+TEST_F(Renderer, SpanAfterTheSoundHasEndedPlaysToItsStop)
+{
+    TMpvRenderer r(Silent());
+    ASSERT_TRUE(r.Open(Media().ShortAudioVideo, false)) << r.LastError().toStdString();
+    TStops stops;
+    stops.Attach(r);
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(r.PlayRange(2000, 2400, false, 1));
+    ASSERT_TRUE(stops.WaitFor(1, 3000ms));
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, 300ms);
+    EXPECT_GE(r.GetPosition(), 2399);
+    EXPECT_LT(r.GetPosition(), 2500);
 }
 
 TEST_F(Renderer, EmptySpanEndsAtOnceAndSpanPastTheEndEndsAtTheEnd)
