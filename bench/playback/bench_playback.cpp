@@ -211,7 +211,7 @@ TFrameResults ShowFrames(TMpvRenderer& r, int count, uint32_t seed)
         while (Clock::now() < until) {
             if (!r.SeekPending()) {
                 const auto p = Seconds(r, "time-pos");
-                if (p && *p * 1000.0 >= t - 0.5 && *p * 1000.0 < t + frameMs + 0.5) {
+                if (p && std::abs(*p * 1000.0 - t) < frameMs) {
                     shown = *p;
                     break;
                 }
