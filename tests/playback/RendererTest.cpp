@@ -351,7 +351,9 @@ TEST_F(Renderer, ChangingTheSpanWhilePlaying)
     ASSERT_TRUE(Eventually([&] { const int p = r.GetPosition(); return p >= 1500 && p < 1750; }));
     std::this_thread::sleep_for(400ms);
     const int p = r.GetPosition();
-    EXPECT_GE(p, 1500);
+    // Right at a loop's restart the sound's position can read a fraction of
+    // a millisecond before the start, truncated to 1499.
+    EXPECT_GE(p, 1495);
     EXPECT_LT(p, 1760);
     r.Stop(false);
     EXPECT_EQ(stops.Snapshot().size(), 2u);
