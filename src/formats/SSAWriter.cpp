@@ -2,7 +2,6 @@
 #include "formats/SRTParser.h"
 #include "formats/SSAParser.h"
 #include "model/FileVersion.h"
-#include "model/TextUtils.h"
 #include "model/TimeFormat.h"
 #include <QRegularExpression>
 #include <cstring>
