@@ -606,11 +606,16 @@ int TMpvRenderer::GetPosition()
         ticks = FSeekTarget.load();
     else if (!PositionTicks(ticks))
         return 0;
-    else if (FAudioOnly || FState.load() == TState::Running)
+    else if (FAudioOnly || FState.load() == TState::Running) {
         // The sound's position: a span that ended by it reports its stop, and
         // the cursor moves smoothly instead of in steps of the core's loop.
-        // A picture that stands still is at its frame's time.
-        ticks = SoundPositionTicks(FCore, ticks);
+        // A picture that stands still is at its frame's time. Just after a
+        // seek the sound may read a fraction of a millisecond before the
+        // target (the output's delay estimate); the seek's target holds then.
+        const int64_t sound = SoundPositionTicks(FCore, ticks);
+        const int64_t target = FSeekTarget.load();
+        ticks = sound < target && ticks >= target ? ticks : sound;
+    }
     if (ticks < 0)
         qWarning("WARN in TDShowRenderer.GetPosition : CurrentTime < 0");
     return SaturateToInt(ticks / TicksPerMs);
