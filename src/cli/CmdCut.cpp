@@ -1,5 +1,6 @@
 // orvelle-cli cut: a time span of a WAV file as a WAV file of its own.
 #include "audio/WAVFile.h"
+#include "cli/CliAudio.h"
 #include "cli/CliCommand.h"
 #include "model/AtomicFile.h"
 #include "model/IntConv.h"
@@ -32,13 +33,9 @@ static int RunCut(const QStringList& args, TCliIO& io)
     const int stop = ParseTime(args[2]);
     if (start < 0 || stop < 0)
         return UsageError(io, self, QStringLiteral("START and STOP are milliseconds or HH:MM:SS.mmm"));
-    if (int rc = CheckInputFile(io, in))
-        return rc;
     TWAVFile wav;
-    if (!wav.Open(in))
-        return Fail(io, QStringLiteral("Cannot open \"%1\": not a WAV file this program reads.").arg(in));
-    if (wav.IsDamaged())
-        io.Err << DamagedWarningText(in) << Qt::endl;
+    if (int rc = OpenWavInput(io, in, wav))
+        return rc;
 
     TAtomicFileWriter writer(out);
     const qint64 written = wav.ExtractRangeToStream(start, stop, writer.Device());

@@ -1,6 +1,7 @@
 // orvelle-cli peaks: builds (or rebuilds) the ".peak" file of a WAV.
 #include "audio/PeakBuilder.h"
 #include "audio/WAVFile.h"
+#include "cli/CliAudio.h"
 #include "cli/CliCommand.h"
 #include "model/Errors.h"
 #include <QFileInfo>
@@ -17,13 +18,9 @@ static int RunPeaks(const QStringList& args, TCliIO& io)
     if (args.size() != 1 || args[0].startsWith(u"--"))
         return UsageError(io, self);
     const QString in = args[0];
-    if (int rc = CheckInputFile(io, in))
-        return rc;
     TWAVFile wav;
-    if (!wav.Open(in))
-        return Fail(io, QStringLiteral("Cannot open \"%1\": not a WAV file this program reads.").arg(in));
-    if (wav.IsDamaged())
-        io.Err << DamagedWarningText(in) << Qt::endl;
+    if (int rc = OpenWavInput(io, in, wav))
+        return rc;
 
     TPeakFileCreationEvent progress;
     if (io.ErrIsTerminal) {
