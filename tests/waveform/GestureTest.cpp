@@ -23,10 +23,10 @@ struct TRig {
     TWAVDisplayCore core;
     std::vector<std::pair<int, int>> changed; // OnSelectedRangeChanged old times
     std::vector<int> karaokeOld;
-    TRig(int viewStart, int viewStop)
+    TRig(int viewStart, int viewStop, int length = 60000)
     {
         core.SetClientSize(1000, 200);
-        core.SetLength(60000);
+        core.SetLength(length);
         core.ZoomRange(viewStart, viewStop);
         core.OnSelectedRangeChanged = [this](int a, int b, bool) { changed.push_back({a, b}); };
         core.OnKaraokeChanged = [this](TRange*, int, int old) { karaokeOld.push_back(old); };
@@ -116,6 +116,25 @@ const TGesture Gestures[] = {
      {{Press, 200}, {Release, 200}, {Press, 500, kmShift, mbRight}, {Release, 500, kmShift, mbRight}}, 0, 0, 5000, {}, {}},
     {"smSSA: left drag re-times the selected subtitle's start", 0, 10000, {{3000, 6000}}, {}, smSSA, false, 1,
      {{Press, 250}, {Move, 200}, {Release, 200}}, 2000, 6000, 2000, {{2000, 6000}}, {{3000, 6000}}},
+    {"smSSA: right drag re-times the selected subtitle's stop", 0, 10000, {{3000, 6000}}, {}, smSSA, false, 1,
+     {{Press, 550, kmNone, mbRight}, {Move, 700}, {Release, 700, kmNone, mbRight}}, 3000, 7000, 7000, {{3000, 7000}}, {{3000, 6000}}},
+    {"smSSA: a left click after the stop drops the selection", 0, 10000, {{3000, 6000}}, {}, smSSA, false, 1,
+     {{Press, 700}, {Release, 700}}, 0, 0, 7000, {{3000, 6000}}, {}},
+    {"shift-click before the cursor extends to the left", 0, 10000, {}, {}, smCoolEdit, false, 1,
+     {{Press, 300}, {Release, 300}, {Press, 100, kmShift}, {Release, 100, kmShift}}, 1000, 3000, 1000, {}, {}},
+    {"the right button selects nothing in the default mode", 0, 10000, {}, {}, smCoolEdit, false, 1,
+     {{Press, 200}, {Release, 200}, {Press, 500, kmNone, mbRight}, {Release, 500, kmNone, mbRight}}, 0, 0, 2000, {}, {}},
+    {"hovering with Ctrl catches no edge: the press starts a selection", 0, 10000, {{1000, 3000}}, {}, smCoolEdit, false, 1,
+     {{Hover, 103, kmCtrl}, {Press, 103, kmCtrl}, {Move, 80, kmCtrl}, {Release, 80, kmCtrl}}, 800, 1030, 800, {{1000, 3000}}, {}},
+    {"the edges of a subtitle narrower than two tolerances are not caught", 0, 10000, {{1000, 1030}}, {}, smCoolEdit, false, 0,
+     {{Hover, 100}, {Press, 100}, {Move, 80}, {Release, 80}}, 800, 1000, 800, {{1000, 1030}}, {}},
+    {"below the waveform no edge is caught", 0, 10000, {{1000, 3000}}, {}, smCoolEdit, false, 1,
+     {{Hover, 100, kmNone, mbNone, 170}, {Press, 100, kmNone, mbLeft, 170}, {Move, 80, kmNone, mbLeft, 170},
+      {Release, 80, kmNone, mbLeft, 170}}, 800, 1000, 800, {{1000, 3000}}, {}},
+    {"anti-overlap: a press inside a subtitle sets no bounds", 0, 10000, {{1000, 2000}, {3000, 4000}}, {}, smCoolEdit, true, 0,
+     {{Press, 150}, {Move, 350}, {Release, 350}}, 1500, 3500, 3500, {{1000, 2000}}, {}},
+    {"scene change: a click snaps to the nearer point, the earlier on a tie", 5000, 15000, {}, {10000, 10300}, smCoolEdit, false, 0,
+     {{Press, 515}, {Release, 515}}, 0, 0, 10130, {}, {}},
 };
 
 TEST(Gestures, Table)
@@ -196,15 +215,22 @@ TEST(Gestures, KaraokeMarksCannotCrossTheirNeighbours)
     }
 }
 
-TEST(Gestures, DoubleClickOnAStartEdgeRaisesItsEventAndSelectsNothing)
+TEST(Gestures, DoubleClickOnAnEdgeRaisesItsEventAndSelectsNothing)
 {
-    TRig rig(0, 10000);
-    TRange* r = rig.Add(1000, 3000);
-    TRange* got = nullptr;
-    rig.core.OnRangeStartDblClick = [&](TRange* range) { got = range; };
-    rig.core.DoubleClick(100, 80, kmNone);
-    EXPECT_EQ(got, r);
-    EXPECT_EQ(rig.core.SelectedRange(), nullptr);
+    for (int x : {100, 300}) {
+        SCOPED_TRACE(x);
+        TRig rig(0, 10000);
+        TRange* r = rig.Add(1000, 3000);
+        TRange* gotStart = nullptr;
+        TRange* gotStop = nullptr;
+        rig.core.OnRangeStartDblClick = [&](TRange* range) { gotStart = range; };
+        rig.core.OnRangeStopDblClick = [&](TRange* range) { gotStop = range; };
+        rig.core.MouseMove(x, 80, mbNone, kmNone);
+        rig.core.DoubleClick(x, 80, kmNone);
+        EXPECT_EQ(gotStart, x == 100 ? r : nullptr);
+        EXPECT_EQ(gotStop, x == 300 ? r : nullptr);
+        EXPECT_EQ(rig.core.SelectedRange(), nullptr);
+    }
 }
 
 TEST(Gestures, DoubleClickInsideSelectsTheSubtitleOrTheSyllable)
@@ -306,7 +332,15 @@ TEST(Gestures, DragWritesTimesUnderTheWriterLock)
 
 TEST(Wheel, Table)
 {
-    struct Row { const char* name; std::vector<int> deltas; int x; unsigned mods; int pos, page, scaling; };
+    // The control's own defaults unless a row gives its settings; cfg is
+    // what the configuration's defaults set: zoom 3, scaling 0, scroll 2.
+    struct Settings { TMouseWheelModifier hzoom = mwmCtrl, vzoom = mwmShift, scroll = mwmNone; };
+    const Settings cfg{mwmNone, mwmShift, mwmCtrl};
+    struct Row {
+        const char* name; std::vector<int> deltas; int x; unsigned mods; int pos, page, scaling;
+        Settings settings = {}; unsigned buttons = mbNone; int startScaling = 100;
+        int viewStart = 0, viewStop = 10000;
+    };
     const Row rows[] = {
         {"Ctrl up at the middle zooms to 8 s around it", {120}, 500, kmCtrl, 1000, 8000, 100},
         {"Ctrl down at the left edge keeps the edge", {-120}, 0, kmCtrl, 0, 12500, 100},
@@ -315,15 +349,79 @@ TEST(Wheel, Table)
         {"four small deltas make one notch", {30, 30, 30, 30}, 500, kmCtrl, 1000, 8000, 100},
         {"three small deltas do nothing yet", {30, 30, 30}, 500, kmCtrl, 0, 10000, 100},
         {"outside the control nothing happens", {-120}, 1001, kmNone, 0, 10000, 100},
+        {"Alt matches no setting of the defaults", {120, -120}, 500, kmAlt, 0, 10000, 100},
+        {"Alt scales vertically when set for it", {120}, 500, kmAlt, 0, 10000, 105, {mwmCtrl, mwmAlt, mwmNone}},
+        {"Shift then does nothing", {120}, 500, kmShift, 0, 10000, 100, {mwmCtrl, mwmAlt, mwmNone}},
+        {"Alt scrolls when set for it", {-120}, 500, kmAlt, 2500, 10000, 100, {mwmCtrl, mwmShift, mwmAlt}},
+        {"Alt zooms when set for it", {120}, 500, kmAlt, 1000, 8000, 100, {mwmAlt, mwmShift, mwmNone}},
+        {"Ctrl+Alt: the zoom is tried first", {120}, 500, kmCtrl | kmAlt, 1000, 8000, 100, {mwmCtrl, mwmAlt, mwmNone}},
+        {"configuration defaults: the plain wheel zooms", {120}, 500, kmNone, 1000, 8000, 100, cfg},
+        {"configuration defaults: Ctrl scrolls", {120}, 500, kmCtrl, 2500, 10000, 100, cfg, mbNone, 100, 5000, 15000},
+        {"configuration defaults: Shift scales", {-120}, 500, kmShift, 0, 10000, 95, cfg},
+        {"the left button held counts as no key: Ctrl zooms", {120}, 500, kmCtrl, 1000, 8000, 100, cfg, mbLeft},
+        {"scaling stops at 400", {120}, 500, kmShift, 0, 10000, 400, {}, mbNone, 400},
+        {"scaling goes up to 400 from 395", {120}, 500, kmShift, 0, 10000, 400, {}, mbNone, 395},
+        {"scaling below 5 goes no lower", {-120}, 500, kmShift, 0, 10000, 4, {}, mbNone, 4},
+        {"scrolling up stops at the start", {120}, 500, kmNone, 0, 10000, 100, {}, mbNone, 100, 1000, 11000},
+        {"scrolling down stops a page before the end", {-120}, 500, kmNone, 52000, 8000, 100, {}, mbNone, 100, 50000, 58000},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        TRig rig(0, 10000);
+        TRig rig(r.viewStart, r.viewStop);
+        rig.core.WheelHZoom = r.settings.hzoom;
+        rig.core.WheelVZoom = r.settings.vzoom;
+        rig.core.WheelTimeScroll = r.settings.scroll;
+        rig.core.SetVerticalScaling(r.startScaling);
         for (int d : r.deltas)
-            EXPECT_TRUE(rig.core.Wheel(d, r.x, r.mods, mbNone));
+            EXPECT_TRUE(rig.core.Wheel(d, r.x, r.mods, r.buttons));
         EXPECT_EQ(rig.core.Position(), r.pos);
         EXPECT_EQ(rig.core.PageSize(), r.page);
         EXPECT_EQ(rig.core.VerticalScaling(), r.scaling);
+    }
+}
+
+TEST(MiddleDrag, Table)
+{
+    // Ten hours of audio, a 600 s page: one pixel is 600 ms.
+    constexpr int TenHours = 36000000;
+    struct Row {
+        const char* name; int length, viewStart, viewStop; std::vector<std::pair<int, unsigned>> moves;
+        int pos; TSelectionMode mode = smCoolEdit;
+    };
+    const Row rows[] = {
+        {"the view follows the hand to the left", TenHours, 18000000, 18600000, {{400, kmNone}}, 18060000},
+        {"and to the right", TenHours, 18000000, 18600000, {{600, kmNone}}, 17940000},
+        {"with Shift four times as fast", TenHours, 18000000, 18600000, {{400, kmShift}}, 18240000},
+        {"each step counts from the last one", TenHours, 18000000, 18600000, {{450, kmNone}, {400, kmNone}, {450, kmShift}}, 17940000},
+        {"the hand may leave the control", TenHours, 18000000, 18600000, {{-100, kmNone}}, 18360000},
+        {"stops a page before the end", TenHours, 35300000, 35900000, {{400, kmShift}}, 35400000},
+        {"stops at the start", TenHours, 60000, 660000, {{700, kmNone}}, 0},
+        {"no overflow with 23 days of audio", 2000000000, 500000000, 1500000000, {{0, kmShift}}, 1000000000},
+        {"nor to the left", 2000000000, 500000000, 1500000000, {{1000, kmShift}, {0, kmNone}, {1000, kmShift}}, 0},
+        {"in smSSA too", TenHours, 18000000, 18600000, {{400, kmNone}}, 18060000, smSSA},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TRig rig(r.viewStart, r.viewStop, r.length);
+        rig.core.SelMode = r.mode;
+        rig.core.SetCursorPos(r.viewStart + 1000);
+        rig.core.SetAutoScrolling(true);
+        int autoScrollChanges = 0;
+        rig.core.OnAutoScrollChange = [&] { ++autoScrollChanges; };
+        rig.core.MouseDown(500, 80, mbMiddle, mbMiddle, kmNone);
+        EXPECT_EQ(rig.core.PointerShape(), TPointerShape::PointingHand);
+        for (auto [x, mods] : r.moves)
+            rig.core.MouseMove(x, 80, mbMiddle, mods);
+        rig.core.MouseUp(r.moves.back().first, 80, mbMiddle, mbNone, kmNone);
+        EXPECT_EQ(rig.core.Position(), r.pos);
+        EXPECT_EQ(rig.core.PageSize(), r.viewStop - r.viewStart);
+        // Only the view moves: no cursor, no selection.
+        EXPECT_EQ(rig.core.CursorPos(), r.viewStart + 1000);
+        EXPECT_TRUE(rig.core.SelectionIsEmpty());
+        EXPECT_FALSE(rig.core.AutoScrolling());
+        EXPECT_EQ(autoScrollChanges, 1);
+        EXPECT_EQ(rig.core.PointerShape(), TPointerShape::IBeam);
+        EXPECT_FALSE(rig.core.MouseIsDown());
     }
 }
 
