@@ -5,8 +5,14 @@
 #include "model/IntConv.h"
 #include <QDir>
 #include <QFileInfo>
+#include <QFile>
 #include <QLocale>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sys/stat.h>
 
 namespace orv {
 
@@ -524,14 +530,95 @@ void TConfigObject::RestoreWavColors()
         *colors[i] = SavedWavColors[i];
 }
 
+namespace {
+
+// What tells one version of a file from the next: a rewrite through a
+// temporary file and rename gives a new inode, one in place a new mtime
+// (nanoseconds) or size.
+struct TFileStamp {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    off_t Size = 0;
+    int64_t MTimeSec = 0;
+    long MTimeNsec = 0;
+    bool operator==(const TFileStamp&) const = default;
+};
+
+std::optional<TFileStamp> StampOf(const QString& fileName)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return TFileStamp{st.st_dev, st.st_ino, st.st_size, int64_t(st.st_mtim.tv_sec), st.st_mtim.tv_nsec};
+}
+
+// Scripts ask for their values many times per run: the parsed file is kept
+// per path and read again only when its stamp changed. Scripts may run off
+// the UI thread, hence the mutex.
+struct TPluginParamCache {
+    struct TEntry {
+        TFileStamp Stamp;
+        std::shared_ptr<const TIniFile> Ini;
+    };
+    std::mutex Mutex;
+    std::map<QString, TEntry> Files;
+    // A handful of files in practice; the bound keeps a runaway caller from
+    // growing it without end.
+    static constexpr size_t MaxFiles = 16;
+};
+
+TPluginParamCache& PluginParamCache()
+{
+    static TPluginParamCache cache;
+    return cache;
+}
+
+// The parsed file, or null when it does not exist or cannot be read.
+std::shared_ptr<const TIniFile> CachedIni(const QString& fileName)
+{
+    TPluginParamCache& cache = PluginParamCache();
+    const QString key = QFileInfo(fileName).absoluteFilePath();
+    const std::optional<TFileStamp> stamp = StampOf(key);
+    std::lock_guard<std::mutex> lock(cache.Mutex);
+    if (!stamp) {
+        cache.Files.erase(key);
+        return nullptr;
+    }
+    if (auto it = cache.Files.find(key); it != cache.Files.end() && it->second.Stamp == *stamp)
+        return it->second.Ini;
+    auto ini = std::make_shared<TIniFile>();
+    if (!ini->LoadFromFile(key)) {
+        cache.Files.erase(key);
+        return nullptr;
+    }
+    // Changed while it was read: use what was read, but read it again next time.
+    if (StampOf(key) != stamp) {
+        cache.Files.erase(key);
+        return ini;
+    }
+    if (cache.Files.size() >= TPluginParamCache::MaxFiles && !cache.Files.count(key))
+        cache.Files.clear();
+    cache.Files[key] = {*stamp, ini};
+    return ini;
+}
+
+void ForgetCachedIni(const QString& fileName)
+{
+    TPluginParamCache& cache = PluginParamCache();
+    std::lock_guard<std::mutex> lock(cache.Mutex);
+    cache.Files.erase(QFileInfo(fileName).absoluteFilePath());
+}
+
+} // namespace
+
 int GetPluginParamValue(const QString& iniFile, const QString& section, const QString& key)
 {
     try {
-        TIniFile ini;
-        if (!ini.LoadFromFile(iniFile))
-            return 0;
-        return ini.ReadInteger(section, key, 0);
+        const std::shared_ptr<const TIniFile> ini = CachedIni(iniFile);
+        return ini ? ini->ReadInteger(section, key, 0) : 0;
     } catch (const TOrvError&) {
+        return 0;
+    } catch (const std::bad_alloc&) {
         return 0;
     }
 }
@@ -540,8 +627,10 @@ bool SetPluginParamValue(const QString& iniFile, const QString& section, const Q
 {
     try {
         UpdateIniFile(iniFile, [&](TIniFile& ini) { ini.WriteInteger(section, key, value); });
+        ForgetCachedIni(iniFile);
         return true;
     } catch (const TOrvError&) {
+        ForgetCachedIni(iniFile);
         return false;
     }
 }

@@ -204,9 +204,11 @@ private:
     TPluginInfoSource FPluginSource;
 };
 
-// The integer a script stored under `section`/`key` of the INI file, read
-// from the file now; 0 when the file, the key or a readable number is
-// missing. Never throws.
+// The integer a script stored under `section`/`key` of the INI file; 0 when
+// the file, the key or a readable number is missing. The file is parsed again
+// only when its inode, size or modification time changed since the last
+// call for it, so a file another program rewrites is seen at the next call.
+// Thread-safe; never throws.
 int GetPluginParamValue(const QString& iniFile, const QString& section, const QString& key);
 // Writes the integer into the INI file now (keeping everything else; the
 // per-user folder is created when needed). False when it could not be

@@ -2,6 +2,9 @@
 #include "config/ConfigObject.h"
 #include "config/IniFile.h"
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
 
 using namespace orv;
 using namespace orv::test;
@@ -378,6 +381,55 @@ TEST(ConfigObject, ScriptValuesGoStraightToTheFileAndSurviveTheNextSave)
     TConfigObject config = MakeConfig();
     config.SaveToFile(ini);
     EXPECT_EQ(GetPluginParamValue(ini, QStringLiteral("My plugin"), QStringLiteral("Count")), 42);
+}
+
+TEST(ConfigObject, ScriptValuesAreReadAgainOnlyWhenTheFileChanged)
+{
+    TTestDirs dirs;
+    const QString ini = dirs.App + "params.ini";
+    const QString section = QStringLiteral("P");
+    const QString key = QStringLiteral("Count");
+    const auto rewriteInPlace = [&](const QByteArray& bytes, bool keepMTime) {
+        struct stat before;
+        ASSERT_EQ(::stat(QFile::encodeName(ini).constData(), &before), 0);
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        if (keepMTime) {
+            const struct timespec times[2] = {before.st_atim, before.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(ini).constData(), times, 0), 0);
+        }
+    };
+    WriteAll(ini, "[P]\nCount=42\n");
+    EXPECT_EQ(GetPluginParamValue(ini, section, key), 42);
+
+    // Same inode, size and time: the parsed copy answers. (A file rewritten
+    // behind the stamp's back is the one case it cannot see.)
+    rewriteInPlace("[P]\nCount=43\n", true);
+    EXPECT_EQ(GetPluginParamValue(ini, section, key), 42);
+    // Another size with the same time is a change.
+    rewriteInPlace("[P]\nCount=7\n", true);
+    EXPECT_EQ(GetPluginParamValue(ini, section, key), 7);
+    // Same size, a new time.
+    rewriteInPlace("[P]\nCount=8\n", true);
+    struct timespec later[2] = {{0, UTIME_OMIT}, {0, 0}};
+    ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &later[1]), 0);
+    later[1].tv_sec += 5;
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(ini).constData(), later, 0), 0);
+    EXPECT_EQ(GetPluginParamValue(ini, section, key), 8);
+    // Our own write (a new file through rename) is seen at once.
+    ASSERT_TRUE(SetPluginParamValue(ini, section, key, 9));
+    EXPECT_EQ(GetPluginParamValue(ini, section, key), 9);
+    // Gone, then back.
+    ASSERT_TRUE(QFile::remove(ini));
+    EXPECT_EQ(GetPluginParamValue(ini, section, key), 0);
+    WriteAll(ini, "[P]\nCount=10\n");
+    EXPECT_EQ(GetPluginParamValue(ini, section, key), 10);
+    // A folder in its place reads as missing.
+    ASSERT_TRUE(QFile::remove(ini));
+    ASSERT_TRUE(QDir().mkpath(ini));
+    EXPECT_EQ(GetPluginParamValue(ini, section, key), 0);
 }
 
 TEST(ConfigObject, CancelledColourPreviewIsPutBack)
