@@ -6,7 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtGlobal>
+#include <atomic>
 #include <cerrno>
+#include <exception>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -180,6 +183,27 @@ void TFolders::SeedUserFolder(const std::function<void(const QString&)>& log) co
     const QString deploy = DeployPath();
     seed(deploy + QStringLiteral("zaren.zip"), user, QStringLiteral("Orvelle.ini"));
     seed(deploy + QStringLiteral("perso.zip"), user + QStringLiteral("dict/"), QStringLiteral("perso.dic"));
+}
+
+void SeedUserFolderAtStartup(const TFolders& folders, const std::function<void(const QString&)>& log)
+{
+    const std::function<void(const QString&)> sink
+        = log ? log : [](const QString& line) { qWarning("%s", qUtf8Printable(line)); };
+    try {
+        folders.SeedUserFolder(sink);
+    } catch (const std::exception& e) {
+        // Out of memory or the like while unpacking: start without the seed.
+        sink(QStringLiteral("Cannot prepare the per-user folder: %1").arg(QString::fromLocal8Bit(e.what())));
+    }
+}
+
+bool SeedUserFolderAtStartup(const std::function<void(const QString&)>& log)
+{
+    static std::atomic<bool> done{false};
+    if (done.exchange(true))
+        return false;
+    SeedUserFolderAtStartup(TFolders::Program(), log);
+    return true;
 }
 
 QString ApplicationPath() { return TFolders::Program().ApplicationPath(); }

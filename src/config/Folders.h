@@ -73,6 +73,16 @@ private:
     QString FSourceDataDir;
 };
 
+// The desktop program's first start-up step: call it before anything asks
+// for a folder or for the configuration file, because seeding can create the
+// per-user Orvelle.ini that GetIniFilename() then picks. Runs
+// folders.SeedUserFolder; problems go to `log` (to qWarning when it is empty)
+// and never stop the start-up: nothing is thrown.
+void SeedUserFolderAtStartup(const TFolders& folders, const std::function<void(const QString&)>& log = {});
+// The same for the running program's folders (TFolders::Program()), once per
+// process: false for every call after the first, which does nothing.
+bool SeedUserFolderAtStartup(const std::function<void(const QString&)>& log = {});
+
 // The executable's folder with a trailing "/": from QCoreApplication when an
 // application object exists, else from /proc/self/exe.
 QString ExecutableFolder();

@@ -1,7 +1,9 @@
 #include "TestDirs.h"
+#include "config/ConfigObject.h"
 #include "config/Folders.h"
 #include "config/ZipReader.h"
 #include "model/Errors.h"
+#include <QtGlobal>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -165,4 +167,41 @@ TEST(ZipReader, SeedingRunsOnlyIntoAnExistingUserFolderWithoutSettings)
     WriteAll(f.UserPath() + "Orvelle.ini", "mine");
     f.SeedUserFolder(logger);
     EXPECT_EQ(ReadAll(f.UserPath() + "Orvelle.ini"), "mine");
+}
+
+namespace {
+QStringList GWarnings;
+void CollectWarning(QtMsgType, const QMessageLogContext&, const QString& message) { GWarnings << message; }
+} // namespace
+
+TEST(ZipReader, StartupSeedingFeedsTheSettingsTheProgramThenReads)
+{
+    TTestDirs dirs;
+    TZipBuilder settings;
+    settings.Add("Orvelle.ini", "[Misc]\nSpaceKeyCPSTarget=20\n");
+    settings.Add("/etc/absolute.ini", "x");
+    WriteAll(dirs.App + "deploy/zaren.zip", settings.Bytes());
+    const TFolders f(dirs.App, dirs.DataHome, QString());
+    QDir().mkpath(f.UserPath());
+
+    // Without a log the refused entry is a warning, not a crash.
+    GWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(CollectWarning);
+    SeedUserFolderAtStartup(f);
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(GWarnings.size(), 1);
+    EXPECT_TRUE(GWarnings[0].contains("zaren.zip"));
+
+    ASSERT_EQ(f.IniFileName(), f.UserPath() + "Orvelle.ini");
+    TConfigObject config;
+    ASSERT_TRUE(config.LoadFromFile(f.IniFileName()));
+    EXPECT_EQ(config.SpaceKeyCPSTarget, 20);
+
+    // A damaged archive is reported and the start-up goes on.
+    ASSERT_TRUE(QFile::remove(f.UserPath() + "Orvelle.ini"));
+    WriteAll(dirs.App + "deploy/zaren.zip", "PK\x03\x04 not really");
+    QStringList log;
+    EXPECT_NO_THROW(SeedUserFolderAtStartup(f, [&](const QString& line) { log << line; }));
+    EXPECT_EQ(log.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(f.UserPath() + "Orvelle.ini"));
 }
