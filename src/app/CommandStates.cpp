@@ -26,7 +26,7 @@ const QStringList& CommandNames()
         "ActionToggleTimingMode", "ActionStartSub", "ActionStopSub", "ActionStopAndStartSub",
         "ActionSetSubtitleStartTime", "ActionSetSubtitleStopTime", "ActionSetSubtitleStopTimeAndGoToNext",
         // Text
-        "ActionTextItalic", "ActionTextBold", "ActionTextUnderline",
+        "ActionTextItalic", "ActionTextBold", "ActionTextUnderline", "ActionStripTags",
         // Video
         "ActionShowHideVideo", "ActionDetachVideo", "ActionShowHideSubs", "ActionShowStartFrame",
         "ActionShowStopFrame", "ActionShowFrameAtCursor",
@@ -86,6 +86,7 @@ QHash<QString, bool> ComputeCommandStates(const TCommandFacts& f)
     for (const char* n : {"ActionTextItalic", "ActionTextBold", "ActionTextUnderline"})
         s[QLatin1String(n)] = edit && focused;
     s["ActionSetEditorFocusAndSelect"] = edit;
+    s["ActionStripTags"] = edit && f.SelectedRows >= 1;
     s["ActionAddSubtitle"] = p && f.SelectionLength > 0;
     s["ActionDelete"] = p && f.SelectedRows >= 1;
     s["ActionDeleteSubtitle"] = p && f.SubtitleUnderCursor;

@@ -1,5 +1,7 @@
 #include "app/EditCommands.h"
 
+#include "model/SubtitleListLock.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -119,6 +121,47 @@ bool ShiftCommand(TUndoHost& host, TUndoStacks& stacks, int focused, int amount,
     task->SetCapacity(1);
     task->AddIndex(focused);
     return Push(stacks, std::move(task));
+}
+
+std::vector<TIndexedText> TextsOfRows(TUndoHost& host, const std::vector<int>& rows)
+{
+    TReadGuard guard;
+    std::vector<TIndexedText> texts;
+    texts.reserve(rows.size());
+    for (int row : rows)
+        texts.push_back({row, host.Subtitles().Subtitle(row)->Text});
+    return texts;
+}
+
+bool TextEditsCommand(TUndoHost& host, TUndoStacks& stacks, const std::vector<TSubtitleTextEdit>& edits)
+{
+    auto task = std::make_unique<TUndoableMultiChangeTask>(host);
+    {
+        TReadGuard guard;
+        for (const TSubtitleTextEdit& e : edits) {
+            host.Subtitles().Subtitle(e.Index); // range check before any change
+            if (e.NewText == e.OldText)
+                continue;
+            TChangeSubData& c = task->AddChange(std::make_unique<TChangeSubData>(e.Index));
+            c.SetOldText(e.OldText);
+            c.NewText = e.NewText;
+            c.TextChanged = true;
+        }
+    }
+    if (task->ChangeCount() == 0)
+        return false;
+    // Apply takes the writer side of the lock itself.
+    return Push(stacks, std::move(task));
+}
+
+bool WrapSubtitlesCommand(TUndoHost& host, TUndoStacks& stacks, const std::vector<int>& rows, const TTagPair& tags)
+{
+    return TextEditsCommand(host, stacks, WrapTexts(TextsOfRows(host, rows), tags));
+}
+
+bool StripTagsCommand(TUndoHost& host, TUndoStacks& stacks, const std::vector<int>& rows)
+{
+    return TextEditsCommand(host, stacks, StripTagsTexts(TextsOfRows(host, rows)));
 }
 
 } // namespace orv

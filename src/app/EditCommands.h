@@ -5,6 +5,7 @@
 // its required input does nothing and returns false. An index outside the
 // list throws std::out_of_range before anything changes; the window's
 // command boundary catches it. UI thread.
+#include "app/SubtitleEditorLogic.h"
 #include "undo/UndoHost.h"
 #include "undo/UndoStacks.h"
 #include "undo/UndoableSubTask.h"
@@ -40,5 +41,19 @@ bool MergeCommand(TUndoHost& host, TUndoStacks& stacks, TMergeCommand command, c
                   int waveformSelected);
 // The eight shift commands on the focused subtitle (amount in ms, signed).
 bool ShiftCommand(TUndoHost& host, TUndoStacks& stacks, int focused, int amount, bool start);
+
+// The texts of the rows (list order), read under the reader side of the
+// subtitle lock.
+std::vector<TIndexedText> TextsOfRows(TUndoHost& host, const std::vector<int>& rows);
+// Text changes of several subtitles as one undo step: one multi-change task,
+// applied under the writer lock and pushed; the host marks the project
+// modified. An edit whose new text equals its old one is dropped; nothing
+// left (or nothing given) pushes nothing and returns false. Every index is
+// checked before anything changes.
+bool TextEditsCommand(TUndoHost& host, TUndoStacks& stacks, const std::vector<TSubtitleTextEdit>& edits);
+// WrapSelectedSubtitles: the tags around the text of every row given.
+bool WrapSubtitlesCommand(TUndoHost& host, TUndoStacks& stacks, const std::vector<int>& rows, const TTagPair& tags);
+// "Strip tags" on every row given; rows without tags are left out.
+bool StripTagsCommand(TUndoHost& host, TUndoStacks& stacks, const std::vector<int>& rows);
 
 } // namespace orv

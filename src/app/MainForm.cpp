@@ -446,6 +446,11 @@ void TMainForm::CreateActions()
         {"ActionTextItalic", "Italic", [this] { ApplyTextTag(int(TTextTagKind::Italic)); }},
         {"ActionTextBold", "Bold", [this] { ApplyTextTag(int(TTextTagKind::Bold)); }},
         {"ActionTextUnderline", "Underline", [this] { ApplyTextTag(int(TTextTagKind::Underline)); }},
+        {"ActionStripTags", "Strip tags",
+         [this] {
+             if (MemoSubtitleText->isEnabled())
+                 StripTagsCommand(*this, FStacks, FModel->SelectedRows());
+         }},
         {"ActionShowHideVideo", "Show/Hide video",
          [this] {
              if (FVideoWindow)
@@ -576,7 +581,7 @@ void TMainForm::CreateMenus()
     add(video, {"ActionShowHideVideo", "ActionDetachVideo", "ActionShowHideSubs", "", "ActionShowStartFrame",
                 "ActionShowStopFrame", "ActionShowFrameAtCursor"});
     QMenu* text = menuBar()->addMenu(QStringLiteral("Text"));
-    add(text, {"ActionTextItalic", "ActionTextBold", "ActionTextUnderline"});
+    add(text, {"ActionTextItalic", "ActionTextBold", "ActionTextUnderline", "", "ActionStripTags"});
     QMenu* view = menuBar()->addMenu(QStringLiteral("View"));
     add(view, {"ActionZoomIn", "ActionZoomOut", "ActionZoomSelection", "ActionZoomAll", "", "ActionToggleVO",
                "ActionShowLog"});
@@ -587,7 +592,7 @@ void TMainForm::CreateMenus()
 
     // The list's and the waveform's popup menus.
     vtvSubsList->setContextMenuPolicy(Qt::ActionsContextMenu);
-    for (const char* n : {"ActionDelete", "ActionMerge", "ActionMergeDialog"})
+    for (const char* n : {"ActionDelete", "ActionMerge", "ActionMergeDialog", "ActionStripTags"})
         vtvSubsList->addAction(FActions.value(QString::fromLatin1(n)));
     FWave->OnContextMenu = [this](const QPoint& pos) {
         QMenu menu;
@@ -1232,12 +1237,22 @@ void TMainForm::StoreEditorText()
     UpdateStatusLine();
 }
 
+bool TMainForm::TagsApplyToRows() const
+{
+    return vtvSubsList->hasFocus() || (!MemoSubtitleText->hasFocus() && FModel->SelectedRows().size() > 1);
+}
+
 void TMainForm::ApplyTextTag(int kind)
 {
     const std::optional<TTagPair> tags = TagsForKind(TTextTagKind(kind), FProject.SubtitlesFile);
-    if (!tags || !MemoSubtitleText->ShowsSubtitle() || !MemoSubtitleText->isEnabled())
+    if (!tags || !MemoSubtitleText->isEnabled())
         return;
-    MemoSubtitleText->WrapSelection(*tags);
+    if (TagsApplyToRows()) {
+        WrapSubtitlesCommand(*this, FStacks, FModel->SelectedRows(), *tags);
+        return;
+    }
+    if (MemoSubtitleText->ShowsSubtitle())
+        MemoSubtitleText->WrapSelection(*tags);
 }
 
 void TMainForm::RefreshOverlay(bool forced)

@@ -134,6 +134,10 @@ private:
     void OverlayFileChanged(const QString& fileName);
     void StoreEditorText();
     void ApplyTextTag(int kind);
+    // The tag commands act on the selected rows rather than the editor's
+    // selection: the list has the focus, or several rows are selected and
+    // the editor does not have it.
+    bool TagsApplyToRows() const;
     void AutoScrollTo(int index);
     bool HandleTimingKey(QEvent* event);
 

@@ -121,3 +121,57 @@ TEST(EditCommandsTest, DeleteSetTimeAndShift)
     EXPECT_FALSE(DeleteSubtitleAtCursorCommand(h, stacks, 9000));
     EXPECT_GT(h.Modified, 0);
 }
+
+TEST(EditCommandsTest, TagsOnSeveralRowsAreOneUndoStep)
+{
+    TListHost h;
+    TUndoStacks stacks;
+    h.Add(1000, 2000, "A");
+    h.Add(3000, 4000, "B");
+    h.Add(5000, 6000, "C");
+    const TTagPair italic{QStringLiteral("<i>"), QStringLiteral("</i>")};
+    ASSERT_TRUE(WrapSubtitlesCommand(h, stacks, {0, 2}, italic));
+    EXPECT_EQ(h.Dump(), QStringLiteral("1000-2000 <i>A</i>; 3000-4000 B; 5000-6000 <i>C</i>"));
+    EXPECT_EQ(stacks.UndoCount(), 1);
+    EXPECT_GE(h.Modified, 1);
+    // Twice wraps twice.
+    ASSERT_TRUE(WrapSubtitlesCommand(h, stacks, {0}, italic));
+    EXPECT_EQ(h.List.Subtitle(0)->Text, QStringLiteral("<i><i>A</i></i>"));
+    ASSERT_TRUE(stacks.Undo());
+    ASSERT_TRUE(stacks.Undo());
+    EXPECT_EQ(h.Dump(), QStringLiteral("1000-2000 A; 3000-4000 B; 5000-6000 C"));
+    ASSERT_TRUE(stacks.Redo());
+    EXPECT_EQ(h.Dump(), QStringLiteral("1000-2000 <i>A</i>; 3000-4000 B; 5000-6000 <i>C</i>"));
+}
+
+TEST(EditCommandsTest, StripTagsChangesOnlyTaggedRows)
+{
+    TListHost h;
+    TUndoStacks stacks;
+    h.Add(1000, 2000, "<i>A</i> {\\b1}b");
+    h.Add(3000, 4000, "plain");
+    ASSERT_TRUE(StripTagsCommand(h, stacks, {0, 1}));
+    EXPECT_EQ(h.Dump(), QStringLiteral("1000-2000 A b; 3000-4000 plain"));
+    EXPECT_EQ(stacks.UndoCount(), 1);
+    // Nothing left to strip: no undo step, no modified mark.
+    const int modified = h.Modified;
+    EXPECT_FALSE(StripTagsCommand(h, stacks, {0, 1}));
+    EXPECT_FALSE(StripTagsCommand(h, stacks, {}));
+    EXPECT_EQ(stacks.UndoCount(), 1);
+    EXPECT_EQ(h.Modified, modified);
+    ASSERT_TRUE(stacks.Undo());
+    EXPECT_EQ(h.List.Subtitle(0)->Text, QStringLiteral("<i>A</i> {\\b1}b"));
+}
+
+TEST(EditCommandsTest, TextEditsOutsideTheListChangeNothing)
+{
+    TListHost h;
+    TUndoStacks stacks;
+    h.Add(1000, 2000, "A");
+    EXPECT_THROW(WrapSubtitlesCommand(h, stacks, {0, 1}, {QStringLiteral("<b>"), QStringLiteral("</b>")}),
+                 std::out_of_range);
+    EXPECT_THROW(TextEditsCommand(h, stacks, {{0, QStringLiteral("A"), QStringLiteral("x")}, {5, {}, QStringLiteral("y")}}),
+                 std::out_of_range);
+    EXPECT_EQ(h.Dump(), QStringLiteral("1000-2000 A"));
+    EXPECT_EQ(stacks.UndoCount(), 0);
+}

@@ -80,6 +80,62 @@ private Q_SLOTS:
         QVERIFY(rows[0] != 0);
     }
 
+    void tagCommandsOnSelectedRows()
+    {
+        TRecordingMessageSink messages;
+        TMainForm w(FDir.filePath(QStringLiteral("tags.ini")));
+        w.MessageOverride = &messages;
+        w.StartUp({FDir.filePath(QStringLiteral("demo.orvprj"))});
+        QCOMPARE(w.ListModel().rowCount(), 12);
+        const QString t0 = w.Subtitles().Subtitle(0)->Text;
+        const QString t1 = w.Subtitles().Subtitle(1)->Text; // italic already
+        const QString t2 = w.Subtitles().Subtitle(2)->Text;
+        auto selectRows = [&](int from, int to) {
+            w.List().selectionModel()->select(
+                QItemSelection(w.ListModel().index(from, 0), w.ListModel().index(to, TSubtitleListModel::colCount - 1)),
+                QItemSelectionModel::ClearAndSelect);
+        };
+
+        // Several rows selected, the editor without focus: every row is wrapped, one step.
+        selectRows(0, 2);
+        w.UpdateCommandStates();
+        const int undoBefore = w.Stacks().UndoCount();
+        QAction* bold = w.Action(QStringLiteral("ActionTextBold"));
+        QVERIFY(bold->isEnabled());
+        bold->trigger();
+        QCOMPARE(w.Subtitles().Subtitle(0)->Text, QStringLiteral("<b>") + t0 + QStringLiteral("</b>"));
+        QCOMPARE(w.Subtitles().Subtitle(1)->Text, QStringLiteral("<b>") + t1 + QStringLiteral("</b>"));
+        QCOMPARE(w.Subtitles().Subtitle(2)->Text, QStringLiteral("<b>") + t2 + QStringLiteral("</b>"));
+        QCOMPARE(w.Stacks().UndoCount(), undoBefore + 1);
+        QVERIFY(w.windowTitle().endsWith(u'*'));
+
+        // "Strip tags" removes the new tags and the file's own ones.
+        QAction* strip = w.Action(QStringLiteral("ActionStripTags"));
+        QVERIFY(strip->isEnabled());
+        strip->trigger();
+        QCOMPARE(w.Subtitles().Subtitle(0)->Text, t0);
+        QVERIFY(!w.Subtitles().Subtitle(1)->Text.contains(u'<'));
+        QCOMPARE(w.Stacks().UndoCount(), undoBefore + 2);
+        // Nothing left to strip: no undo step.
+        strip->trigger();
+        QCOMPARE(w.Stacks().UndoCount(), undoBefore + 2);
+
+        w.Action(QStringLiteral("ActionUndo"))->trigger();
+        QCOMPARE(w.Subtitles().Subtitle(1)->Text, QStringLiteral("<b>") + t1 + QStringLiteral("</b>"));
+        w.Action(QStringLiteral("ActionUndo"))->trigger();
+        QCOMPARE(w.Subtitles().Subtitle(1)->Text, t1);
+        QCOMPARE(w.Subtitles().Subtitle(2)->Text, t2);
+
+        // One row, the list focused: the row is wrapped, not the editor's selection.
+        w.activateWindow();
+        w.List().setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(w.List().hasFocus(), 5000);
+        selectRows(2, 2);
+        w.Action(QStringLiteral("ActionTextItalic"))->trigger();
+        QCOMPARE(w.Subtitles().Subtitle(2)->Text, QStringLiteral("<i>") + t2 + QStringLiteral("</i>"));
+        QCOMPARE(w.Subtitles().Subtitle(0)->Text, t0);
+    }
+
 private:
     QTemporaryDir FDir;
 };
