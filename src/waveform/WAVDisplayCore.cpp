@@ -1219,6 +1219,12 @@ bool TWAVDisplayCore::Wheel(int deltaY, int x, unsigned modifiers, unsigned butt
     return true;
 }
 
+bool TWAVDisplayCore::WheelAngleDelta(int deltaX, int deltaY, int x, unsigned modifiers, unsigned buttons)
+{
+    const bool swapped = (modifiers & kmAlt) && deltaY == 0;
+    return Wheel(swapped ? deltaX : deltaY, x, modifiers, buttons);
+}
+
 bool TWAVDisplayCore::ContextMenuAllowed(unsigned modifiers) const
 {
     return SelMode == smCoolEdit || (modifiers & kmShift);

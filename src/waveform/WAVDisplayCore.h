@@ -214,6 +214,11 @@ public:
     // angleDelta y in eighths of a degree (120 = one notch); small deltas
     // accumulate to whole notches. Returns true: the wheel is always handled.
     bool Wheel(int deltaY, int x, unsigned modifiers, unsigned buttons);
+    // The same from both components of the angle delta. The X11 platform
+    // plugin reports a vertical wheel turned with Alt held as horizontal
+    // (the components swapped), so with Alt a delta that is purely
+    // horizontal counts as vertical; otherwise only deltaY counts.
+    bool WheelAngleDelta(int deltaX, int deltaY, int x, unsigned modifiers, unsigned buttons);
     // The grab was lost without a release (focus change, a dialog).
     void MouseGrabLost();
     // In smSSA the right button selects; the menu needs Shift there.

@@ -380,6 +380,28 @@ TEST(Wheel, Table)
     }
 }
 
+TEST(Wheel, AltWheelArrivesAsHorizontalOnX11)
+{
+    struct Row { const char* name; int dx, dy; unsigned mods; int scaling; };
+    const Row rows[] = {
+        {"Alt: a swapped notch up scales up", 120, 0, kmAlt, 105},
+        {"Alt: a swapped notch down scales down", -120, 0, kmAlt, 95},
+        {"Alt: an unswapped delta is taken as it is", 0, 120, kmAlt, 105},
+        {"Alt: with both, the vertical one counts", -120, 120, kmAlt, 105},
+        {"without Alt a horizontal delta does nothing", 120, 0, kmNone, 100},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TRig rig(0, 10000);
+        rig.core.WheelVZoom = mwmAlt;
+        rig.core.WheelTimeScroll = mwmShift;
+        EXPECT_TRUE(rig.core.WheelAngleDelta(r.dx, r.dy, 500, r.mods, mbNone));
+        EXPECT_EQ(rig.core.VerticalScaling(), r.scaling);
+        EXPECT_EQ(rig.core.Position(), 0);
+        EXPECT_EQ(rig.core.PageSize(), 10000);
+    }
+}
+
 TEST(MiddleDrag, Table)
 {
     // Ten hours of audio, a 600 s page: one pixel is 600 ms.
