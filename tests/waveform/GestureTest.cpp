@@ -251,6 +251,68 @@ TEST(Gestures, DoubleClickInsideSelectsTheSubtitleOrTheSyllable)
     EXPECT_EQ(rig.core.Selection().Stop, 5000);
 }
 
+TEST(Gestures, SyllableSteppingCrossesIntoNeighbouringSubtitles)
+{
+    TRig rig(0, 10000);
+    TRange* a = rig.Add(1000, 3000);
+    TRange* b = rig.Add(4000, 6000);
+    rig.Add(7000, 8000); // no marks: the stepping stops before it
+    a->KaraokeTimes = {2000};
+    b->KaraokeTimes = {5000};
+    std::vector<TRange*> selected;
+    rig.core.OnSelectedKaraokeRange = [&](TRange* r) { selected.push_back(r); };
+    rig.Run({{Press, 250}, {Release, 250}});
+    rig.core.DoubleClick(250, 80, kmNone);
+    ASSERT_EQ(rig.core.SelectedKaraokeRange(), a);
+    struct Step { bool next; TRange* range; int index, start, stop; };
+    const Step steps[] = {
+        {true, b, 0, 4000, 5000},   // past a's last syllable
+        {true, b, 1, 5000, 6000},
+        {true, b, 1, 5000, 6000},   // the next subtitle has no marks
+        {false, b, 0, 4000, 5000},
+        {false, a, 1, 2000, 3000},  // a's last syllable
+        {false, a, 0, 1000, 2000},
+        {false, a, 0, 1000, 2000},  // nothing before a
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(testing::Message() << (st.next ? "next " : "previous ") << st.start);
+        if (st.next)
+            rig.core.SelectNextKaraokeSegment();
+        else
+            rig.core.SelectPreviousKaraokeSegment();
+        EXPECT_EQ(rig.core.SelectedKaraokeRange(), st.range);
+        EXPECT_EQ(rig.core.SelectedKaraokeIndex(), st.index);
+        EXPECT_EQ(rig.core.Selection().Start, st.start);
+        EXPECT_EQ(rig.core.Selection().Stop, st.stop);
+    }
+    EXPECT_EQ(selected.size(), 1u + 5u);
+    // A plain click ends the syllable selection and says so.
+    rig.Run({{Press, 900}, {Release, 900}});
+    EXPECT_EQ(rig.core.SelectedKaraokeRange(), nullptr);
+    EXPECT_EQ(selected.back(), nullptr);
+}
+
+TEST(Gestures, DoubleClickDoesNothingInSSAModeOrOnAnEmptyControl)
+{
+    for (bool ssa : {true, false}) {
+        SCOPED_TRACE(ssa ? "smSSA" : "empty");
+        TRig rig(0, 10000);
+        TRange* r = rig.Add(1000, 3000);
+        rig.Run({{Press, 200}, {Release, 200}});
+        if (ssa)
+            rig.core.SelMode = smSSA;
+        else
+            rig.core.SetLength(0);
+        int events = 0;
+        rig.core.OnSelectedRange = [&](TRange*, bool) { ++events; };
+        rig.core.OnRangeStartDblClick = [&](TRange*) { ++events; };
+        rig.core.DoubleClick(200, 80, kmNone);
+        rig.core.DoubleClick(100, 80, kmNone);
+        EXPECT_EQ(events, 0);
+        EXPECT_NE(rig.core.SelectedRange(), r);
+    }
+}
+
 TEST(Gestures, ShiftClickOnTheVOBandSortsTheMainList)
 {
     TRig rig(0, 10000);
