@@ -31,8 +31,9 @@ const QStringList& CommandNames()
         "ActionShowHideVideo", "ActionDetachVideo", "ActionShowHideSubs", "ActionShowStartFrame",
         "ActionShowStopFrame", "ActionShowFrameAtCursor",
         // View
-        "ActionZoomIn", "ActionZoomOut", "ActionZoomSelection", "ActionZoomAll", "ActionWAVDisplayScrollRight",
-        "ActionWAVDisplayScrollLeft", "ActionToggleVO", "ActionShowLog",
+        "ActionZoomIn", "ActionZoomOut", "ActionZoomSelection", "ActionZoomAll", "ActionZoomVertical",
+        "ActionWAVDisplayScrollRight", "ActionWAVDisplayScrollLeft", "ActionMouseAntiOverlapping", "ActionToggleVO",
+        "ActionShowLog",
         // Help
         "ActionHelpIndex", "ActionAbout",
     };
@@ -43,15 +44,16 @@ QHash<QString, bool> ComputeCommandStates(const TCommandFacts& f)
 {
     QHash<QString, bool> s;
     const bool p = f.ProjectOpen;
-    // Always available.
+    // Always available (the anti-overlapping switch is a setting, meaningful
+    // before any project).
     for (const char* n : {"ActionNewProject", "ActionOpenProject", "ActionExit", "ActionShowLog", "ActionHelpIndex",
-                          "ActionAbout"})
+                          "ActionAbout", "ActionMouseAntiOverlapping"})
         s[QLatin1String(n)] = true;
     // With a project.
     for (const char* n : {"ActionProjectProperties", "ActionClose", "ActionReload", "ActionOpenProjectFolder",
                           "ActionSelectNextSub", "ActionSelectPreviousSub", "ActionClearSelection", "ActionZoomIn",
-                          "ActionZoomOut", "ActionZoomSelection", "ActionZoomAll", "ActionWAVDisplayScrollRight",
-                          "ActionWAVDisplayScrollLeft", "ActionToggleVO"})
+                          "ActionZoomOut", "ActionZoomSelection", "ActionZoomAll", "ActionZoomVertical",
+                          "ActionWAVDisplayScrollRight", "ActionWAVDisplayScrollLeft", "ActionToggleVO"})
         s[QLatin1String(n)] = p;
     // Playback, the rates, the waveform shifts and the working modes need
     // a renderer to play through.

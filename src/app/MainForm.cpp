@@ -23,6 +23,7 @@
 #include "playback/MpvVideoWidget.h"
 #include "playback/VideoWindow.h"
 #include "waveform/CursorManager.h"
+#include "waveform/VerticalScalingForm.h"
 #include "waveform/WAVDisplayer.h"
 
 #include <QApplication>
@@ -495,6 +496,13 @@ void TMainForm::CreateActions()
                  core().ZoomRange(s.Start, s.Stop);
          }},
         {"ActionZoomAll", "Zoom all", [core] { core().ZoomAll(); }},
+        {"ActionZoomVertical", "Zoom Vertical", [this] { ToggleVerticalScaling(); }},
+        {"ActionMouseAntiOverlapping", "[Zaren] Enable / Disable mouse anti-overlapping",
+         [this] {
+             // Kept in memory; the file gets it with the other settings at exit.
+             FConfig.EnableMouseAntiOverlapping = !FConfig.EnableMouseAntiOverlapping;
+             ApplyMouseSettings();
+         }},
         {"ActionToggleVO", "Show/Hide Reference VO",
          [this] {
              FProject.ShowVO = !FProject.ShowVO;
@@ -583,8 +591,8 @@ void TMainForm::CreateMenus()
     QMenu* text = menuBar()->addMenu(QStringLiteral("Text"));
     add(text, {"ActionTextItalic", "ActionTextBold", "ActionTextUnderline", "", "ActionStripTags"});
     QMenu* view = menuBar()->addMenu(QStringLiteral("View"));
-    add(view, {"ActionZoomIn", "ActionZoomOut", "ActionZoomSelection", "ActionZoomAll", "", "ActionToggleVO",
-               "ActionShowLog"});
+    add(view, {"ActionZoomIn", "ActionZoomOut", "ActionZoomSelection", "ActionZoomAll", "ActionZoomVertical", "",
+               "ActionMouseAntiOverlapping", "", "ActionToggleVO", "ActionShowLog"});
     QMenu* help = menuBar()->addMenu(QStringLiteral("?"));
     QMenu* helpSub = help->addMenu(QStringLiteral("Help"));
     add(helpSub, {"ActionHelpIndex"});
@@ -984,6 +992,26 @@ void TMainForm::RestartBackupTimer()
         FBackupTimer.start(ms);
 }
 
+void TMainForm::ApplyMouseSettings()
+{
+    FWave->Core().SnappingEnabled = FConfig.EnableMouseSnapping;
+    FWave->Core().EnableMouseAntiOverlapping = FConfig.EnableMouseAntiOverlapping;
+    if (QAction* a = FActions.value(QStringLiteral("ActionMouseAntiOverlapping"))) {
+        a->setCheckable(true);
+        a->setChecked(FConfig.EnableMouseAntiOverlapping);
+    }
+}
+
+void TMainForm::ToggleVerticalScaling()
+{
+    if (!FVerticalScaling) {
+        FVerticalScaling = new TVerticalScalingForm(*FWave, this);
+        FVerticalScaling->setObjectName(QStringLiteral("VerticalScalingForm"));
+        FVerticalScaling->OnModified = [this] { MarkModified(); };
+    }
+    FVerticalScaling->setVisible(!FVerticalScaling->isVisible());
+}
+
 void TMainForm::LoadSettings()
 {
     TIniFile ini;
@@ -1002,8 +1030,7 @@ void TMainForm::LoadSettings()
     RebuildRecentMenu();
     ApplyShortcuts();
     FOps->EnableBackup = FConfig.EnableBackup;
-    FWave->Core().SnappingEnabled = FConfig.EnableMouseSnapping;
-    FWave->Core().EnableMouseAntiOverlapping = FConfig.EnableMouseAntiOverlapping;
+    ApplyMouseSettings();
     FWave->Core().ShowSpecialTagSubs = FConfig.ShowSpecialTagSubs;
     const QString w = QStringLiteral("Windows");
     const QString n = objectName();

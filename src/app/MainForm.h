@@ -36,6 +36,7 @@ class TPlaybackCommands;
 class TProjectForm;
 class TSubtitleListModel;
 class TTntRichEditCustomUndo;
+class TVerticalScalingForm;
 class TVideoWindow;
 class TWAVDisplayer;
 
@@ -73,6 +74,8 @@ public:
     // Null on a platform without OpenGL windows (offscreen) or without the
     // libmpv video renderer.
     TVideoWindow* VideoWindow() { return FVideoWindow.get(); }
+    // Null until "Zoom Vertical" first shows it.
+    TVerticalScalingForm* VerticalScalingWindow() { return FVerticalScaling; }
     TConfigObject& Config() { return FConfig; }
     QString StatusText() const;
     QString StatusLine() const;
@@ -112,6 +115,9 @@ private:
     void CreateActions();
     void CreateMenus();
     void ApplyShortcuts();
+    // Snapping and anti-overlapping of the waveform from the configuration.
+    void ApplyMouseSettings();
+    void ToggleVerticalScaling();
     void ConnectWaveform();
     void LoadSettings();
     void SaveSettings();
@@ -157,6 +163,7 @@ private:
     TMRUList FRecent;
     TLogForm* FLog;
     TProjectForm* FProjectForm;
+    TVerticalScalingForm* FVerticalScaling = nullptr;
     TSubtitleListModel* FModel;
 
     QSplitter* FSplitter;

@@ -1,9 +1,12 @@
 // The main window on the demo project, offscreen.
 #include "app/MainForm.h"
 #include "app/SubtitleListModel.h"
+#include "config/IniFile.h"
+#include "waveform/VerticalScalingForm.h"
 #include "waveform/WAVDisplayer.h"
 
 #include <QAction>
+#include <QSlider>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -134,6 +137,56 @@ private Q_SLOTS:
         w.Action(QStringLiteral("ActionTextItalic"))->trigger();
         QCOMPARE(w.Subtitles().Subtitle(2)->Text, QStringLiteral("<i>") + t2 + QStringLiteral("</i>"));
         QCOMPARE(w.Subtitles().Subtitle(0)->Text, t0);
+    }
+
+    void verticalZoomAndAntiOverlapping()
+    {
+        const QString ini = FDir.filePath(QStringLiteral("mouse.ini"));
+        {
+            TRecordingMessageSink messages;
+            TMainForm w(ini);
+            w.MessageOverride = &messages;
+            w.StartUp({});
+            w.UpdateCommandStates();
+            QVERIFY(!w.Action(QStringLiteral("ActionZoomVertical"))->isEnabled());
+            QAction* anti = w.Action(QStringLiteral("ActionMouseAntiOverlapping"));
+            QCOMPARE(anti->text(), QStringLiteral("[Zaren] Enable / Disable mouse anti-overlapping"));
+            QVERIFY(anti->isEnabled());
+            QVERIFY(!w.Config().EnableMouseAntiOverlapping);
+            anti->trigger();
+            QVERIFY(w.Config().EnableMouseAntiOverlapping);
+            QVERIFY(w.Waveform().Core().EnableMouseAntiOverlapping);
+            QVERIFY(anti->isChecked());
+            QVERIFY(w.close());
+        }
+        // Written with the other settings at exit, read back at the next start.
+        TIniFile file;
+        QVERIFY(file.LoadFromFile(ini));
+        QVERIFY(file.ReadBool(QStringLiteral("Misc"), QStringLiteral("EnableMouseAntiOverlapping"), false));
+
+        TRecordingMessageSink messages;
+        TMainForm w(ini);
+        w.MessageOverride = &messages;
+        w.StartUp({FDir.filePath(QStringLiteral("demo.orvprj"))});
+        QVERIFY(w.Waveform().Core().EnableMouseAntiOverlapping);
+        QVERIFY(w.Action(QStringLiteral("ActionMouseAntiOverlapping"))->isChecked());
+        QAction* zoom = w.Action(QStringLiteral("ActionZoomVertical"));
+        QCOMPARE(zoom->text(), QStringLiteral("Zoom Vertical"));
+        QVERIFY(zoom->isEnabled());
+        QVERIFY(!w.VerticalScalingWindow());
+        zoom->trigger();
+        TVerticalScalingForm* form = w.VerticalScalingWindow();
+        QVERIFY(form);
+        QVERIFY(form->isVisible());
+        QVERIFY(!w.windowTitle().endsWith(u'*'));
+        form->Slider()->setValue(300);
+        QCOMPARE(w.Waveform().Core().VerticalScaling(), 300);
+        QVERIFY(w.windowTitle().endsWith(u'*'));
+        zoom->trigger();
+        QVERIFY(!form->isVisible());
+        zoom->trigger();
+        QCOMPARE(w.VerticalScalingWindow(), form);
+        QVERIFY(form->isVisible());
     }
 
 private:
