@@ -124,7 +124,10 @@ void TWAVDisplayer::mouseReleaseEvent(QMouseEvent* e)
 
 void TWAVDisplayer::wheelEvent(QWheelEvent* e)
 {
-    FCore.Wheel(e->angleDelta().y(), Floor(e->position().x()), Mods(e->modifiers()), Buttons(e->buttons()));
+    // With Alt held, X11 reports the vertical wheel as horizontal movement;
+    // the core takes both parts and decides.
+    FCore.WheelAngleDelta(e->angleDelta().x(), e->angleDelta().y(), Floor(e->position().x()), Mods(e->modifiers()),
+                          Buttons(e->buttons()));
     e->accept();
 }
 
