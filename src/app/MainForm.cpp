@@ -12,6 +12,7 @@
 #include "app/ProjectForm.h"
 #include "app/StatusLine.h"
 #include "app/SubtitleListModel.h"
+#include "app/WindowBounds.h"
 #include "config/Folders.h"
 #include "config/IniFile.h"
 #include "model/Errors.h"
@@ -992,6 +993,29 @@ void TMainForm::RestartBackupTimer()
         FBackupTimer.start(ms);
 }
 
+// A top-level window's frame position and client size, as they are saved.
+static TWindowBounds BoundsOf(const QWidget& window)
+{
+    const TWindowState state = window.isMaximized()   ? TWindowState::Maximized
+                               : window.isMinimized() ? TWindowState::Minimized
+                                                      : TWindowState::Normal;
+    // A maximised window keeps the bounds it returns to.
+    const QRect normal = window.isMaximized() || window.isMinimized() ? window.normalGeometry() : QRect();
+    return {normal.isValid() ? normal : QRect(window.pos(), window.size()), state};
+}
+
+// The size as read; the position brought back on screen when no monitor
+// shows the window any more.
+static void ApplyWindowBounds(QWidget& window, const TWindowBounds& bounds)
+{
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens << screen->geometry();
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    window.move(PlaceOnScreen(bounds.Rect, screens, primary ? std::optional<QRect>(primary->geometry()) : std::nullopt));
+    window.resize(bounds.Rect.size());
+}
+
 void TMainForm::ApplyMouseSettings()
 {
     FWave->Core().SnappingEnabled = FConfig.EnableMouseSnapping;
@@ -1033,25 +1057,19 @@ void TMainForm::LoadSettings()
     ApplyMouseSettings();
     FWave->Core().ShowSpecialTagSubs = FConfig.ShowSpecialTagSubs;
     const QString w = QStringLiteral("Windows");
-    const QString n = objectName();
-    const QRect def(pos(), size().isEmpty() ? QSize(1000, 700) : size());
-    QPoint p(ini.ReadInteger(w, n + QStringLiteral("_Left"), def.x()), ini.ReadInteger(w, n + QStringLiteral("_Top"), def.y()));
-    QSize s(ini.ReadInteger(w, n + QStringLiteral("_Width"), 1000), ini.ReadInteger(w, n + QStringLiteral("_Height"), 700));
-    s = s.expandedTo(QSize(640, 480));
-    // The window must overlap a monitor (shrunk by 10 pixels each side).
-    bool onScreen = false;
-    for (QScreen* screen : QGuiApplication::screens())
-        if (screen->geometry().adjusted(10, 10, -10, -10).intersects(QRect(p, s)))
-            onScreen = true;
-    if (!onScreen) {
-        const QScreen* primary = QGuiApplication::primaryScreen();
-        p = primary ? primary->geometry().topLeft() + QPoint(100, 100) : QPoint(100, 100);
-    }
-    move(p);
-    resize(s);
-    const int state = ini.ReadInteger(w, n + QStringLiteral("_State"), 0);
-    if (state == 2)
+    // A first run opens at 1000 x 700 where the window system put it.
+    TWindowBounds main = ReadWindowBounds(ini, objectName(), {QRect(pos(), QSize(1000, 700)), TWindowState::Normal});
+    main.Rect.setSize(main.Rect.size().expandedTo(QSize(640, 480)));
+    ApplyWindowBounds(*this, main);
+    const QSize s = main.Rect.size();
+    if (main.State == TWindowState::Maximized)
         setWindowState(Qt::WindowMaximized);
+    ApplyWindowBounds(*FLog, ReadWindowBounds(ini, FLog->objectName(), BoundsOf(*FLog)));
+    if (FVideoWindow) {
+        QWidget& detached = FVideoWindow->DetachedForm();
+        ApplyWindowBounds(detached, ReadWindowBounds(ini, QStringLiteral("DetachedVideoForm"), BoundsOf(detached)));
+    }
+    tbVolume->setValue(std::clamp(ini.ReadInteger(QStringLiteral("General"), QStringLiteral("Volume"), 100), 0, 100));
     const int top = ini.ReadInteger(w, QStringLiteral("MainForm_PanelTop_Height"), 0);
     const int bottom = ini.ReadInteger(w, QStringLiteral("MainForm_PanelBottom_Height"), 0);
     if (top > 0 && bottom > 0)
@@ -1074,18 +1092,16 @@ void TMainForm::SaveSettings()
         FRecent.SaveToIni(ini);
         FConfig.SaveIni(ini);
         const QString w = QStringLiteral("Windows");
-        const QString n = objectName();
-        const bool max = isMaximized();
-        ini.WriteInteger(w, n + QStringLiteral("_Left"), pos().x());
-        ini.WriteInteger(w, n + QStringLiteral("_Top"), pos().y());
-        ini.WriteInteger(w, n + QStringLiteral("_Width"), size().width());
-        ini.WriteInteger(w, n + QStringLiteral("_Height"), size().height());
-        ini.WriteInteger(w, n + QStringLiteral("_State"), max ? 2 : isMinimized() ? 1 : 0);
+        WriteWindowBounds(ini, objectName(), BoundsOf(*this));
+        WriteWindowBounds(ini, FLog->objectName(), BoundsOf(*FLog));
+        if (FVideoWindow)
+            WriteWindowBounds(ini, QStringLiteral("DetachedVideoForm"), BoundsOf(FVideoWindow->DetachedForm()));
         const QList<int> sizes = FSplitter->sizes();
         ini.WriteInteger(w, QStringLiteral("MainForm_PanelTop_Height"), sizes.value(0));
         ini.WriteInteger(w, QStringLiteral("MainForm_PanelBottom_Height"), sizes.value(2));
         ini.WriteBool(w, QStringLiteral("DetachedVideo"), false);
         ini.WriteBool(w, QStringLiteral("ShowVideo"), false);
+        ini.WriteInteger(QStringLiteral("General"), QStringLiteral("Volume"), tbVolume->value());
         QStringList widths, positions;
         for (int c = 0; c < TSubtitleListModel::colCount; ++c) {
             widths << QString::number(vtvSubsList->horizontalHeader()->sectionSize(c));

@@ -1,5 +1,6 @@
 // The main window on the demo project, offscreen.
 #include "app/MainForm.h"
+#include "app/LogForm.h"
 #include "app/SubtitleListModel.h"
 #include "config/IniFile.h"
 #include "waveform/VerticalScalingForm.h"
@@ -187,6 +188,46 @@ private Q_SLOTS:
         zoom->trigger();
         QCOMPARE(w.VerticalScalingWindow(), form);
         QVERIFY(form->isVisible());
+    }
+
+    void volumeAndLogBoundsSurviveARestart()
+    {
+        const QString ini = FDir.filePath(QStringLiteral("bounds.ini"));
+        {
+            TRecordingMessageSink messages;
+            TMainForm w(ini);
+            w.MessageOverride = &messages;
+            w.StartUp({});
+            auto* volume = w.findChild<QSlider*>(QStringLiteral("tbVolume"));
+            QVERIFY(volume);
+            QCOMPARE(volume->value(), 100);
+            volume->setValue(35);
+            w.LogWindow().move(120, 90);
+            w.LogWindow().resize(333, 222);
+            QVERIFY(w.close());
+        }
+        TIniFile file;
+        QVERIFY(file.LoadFromFile(ini));
+        QCOMPARE(file.ReadInteger(QStringLiteral("General"), QStringLiteral("Volume"), -1), 35);
+        QCOMPARE(file.ReadInteger(QStringLiteral("Windows"), QStringLiteral("LogForm_Width"), -1), 333);
+
+        TRecordingMessageSink messages;
+        TMainForm w(ini);
+        w.MessageOverride = &messages;
+        w.StartUp({});
+        QCOMPARE(w.findChild<QSlider*>(QStringLiteral("tbVolume"))->value(), 35);
+        QCOMPARE(w.LogWindow().pos(), QPoint(120, 90));
+        QCOMPARE(w.LogWindow().size(), QSize(333, 222));
+        QVERIFY(w.close());
+
+        // An out-of-range volume in the file is held to the slider's range.
+        QVERIFY(file.LoadFromFile(ini));
+        file.WriteInteger(QStringLiteral("General"), QStringLiteral("Volume"), 250);
+        file.SaveToFile(ini);
+        TMainForm again(ini);
+        again.MessageOverride = &messages;
+        again.StartUp({});
+        QCOMPARE(again.findChild<QSlider*>(QStringLiteral("tbVolume"))->value(), 100);
     }
 
 private:
