@@ -1,4 +1,5 @@
 #include "app/SubtitleListModel.h"
+#include "app/VOContext.h"
 
 #include "model/TextUtils.h"
 #include "model/TimeFormat.h"
@@ -67,17 +68,7 @@ QVariant TSubtitleListModel::data(const QModelIndex& index, int role) const
 
 QString TSubtitleListModel::VOColumnText(int row) const
 {
-    if (FVO.Count() == 0 || row < 0 || row >= FSubtitles.Count())
-        return QString();
-    const TRange* sub = FSubtitles.Items(row);
-    // The VO list is sorted by start: binary searches bound the main span.
-    const auto begin = FVO.begin(), end = FVO.end();
-    auto last = std::upper_bound(begin, end, sub->Stop, [](int t, const auto& r) { return t < r->Start; });
-    QStringList texts;
-    for (auto it = begin; it != last; ++it)
-        if ((*it)->Stop >= sub->Start)
-            texts.append(CrLfToPipe(PipeToSpace(static_cast<const TSubtitleRange*>(it->get())->Text)));
-    return TextToOneLine(texts.join(u'|'));
+    return orv::VOColumnText(VOContext(FSubtitles, row, FVO));
 }
 
 void TSubtitleListModel::BeginListChange()
