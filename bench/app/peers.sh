@@ -207,14 +207,14 @@ def net(key, what):
     return [r[what] - r["d_title" if what == "title" else "d_all"] for r in res[key] if r[what] is not None]
 
 base = {k: st.median(net(k, "idle")) for k in ("orvsrt", "orvprj") if net(k, "idle")}
-print(f"{'':32} {'to title':>15} {'to idle':>15} {'CPU':>7}   idle / orvelle's (srt, project)")
-print(f"{'':32} {'median   min':>15} {'median   min':>15} {'median':>7}")
+print(f"{'':32} {'to title, ms':>13} {'to idle, ms':>13} {'CPU ms':>7}   idle / orvelle's")
+print(f"{'':32} {'median':>7} {'min':>5} {'median':>7} {'min':>5} {'median':>7}   (srt, project)")
 for key, label in rows:
     t, i, runs = net(key, "title"), net(key, "idle"), res[key]
-    line = f"{label:<32} {st.median(t):6.0f} {min(t):5d} ms"
+    line = f"{label:<32} {st.median(t):7.0f} {min(t):5d}"
     if i:
         m = st.median(i)
-        line += f" {m:6.0f} {min(i):5d} ms {st.median([r['cpu'] for r in runs]):4.0f} ms"
+        line += f" {m:7.0f} {min(i):5d} {st.median([r['cpu'] for r in runs]):7.0f}"
         line += "   " + ", ".join(f"{m / base[k]:.2f}" for k in ("orvsrt", "orvprj") if k in base)
     never = sum(r["idle"] is None for r in runs)
     if never:
