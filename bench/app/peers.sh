@@ -35,9 +35,11 @@ done
 tmp=$(mktemp -d)
 xvfb_pid=
 app_pid=
+# A killed process's wait fails: the cleanup must not stop at it (errexit).
 cleanup() {
-  if [ -n "$app_pid" ]; then kill "$app_pid" 2> /dev/null && wait "$app_pid" 2> /dev/null; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2> /dev/null && wait "$xvfb_pid" 2> /dev/null; fi
+  set +e
+  [ -z "$app_pid" ] || { kill "$app_pid"; wait "$app_pid"; } 2> /dev/null
+  [ -z "$xvfb_pid" ] || { kill "$xvfb_pid"; wait "$xvfb_pid"; } 2> /dev/null
   rm -rf "$tmp"
 }
 trap cleanup EXIT
