@@ -11,7 +11,7 @@ const QStringList& CommandNames()
         // Edit
         "ActionUndo", "ActionRedo", "ActionAddSubtitle", "ActionDelete", "ActionDeleteSubtitle",
         "ActionSplitAtCursor", "ActionMerge", "ActionMergeWithPrevious", "ActionMergeWithNext",
-        "ActionMergeDialog", "ActionMergeOnOneLine", "ActionSetSubtitleTime",
+        "ActionMergeDialog", "ActionMergeOnOneLine", "ActionSetSubtitleTime", "pmiCreateFromVO",
         "ActionShiftStartPlus100", "ActionShiftStartMinus100", "ActionShiftStopPlus100", "ActionShiftStopMinus100",
         "ActionShiftStartPlus10", "ActionShiftStartMinus10", "ActionShiftStopPlus10", "ActionShiftStopMinus10",
         "ActionSelectNextSub", "ActionSelectPreviousSub", "ActionSetEditorFocus", "ActionSetEditorFocusAndSelect",
@@ -90,6 +90,7 @@ QHash<QString, bool> ComputeCommandStates(const TCommandFacts& f)
     s["ActionSetEditorFocusAndSelect"] = edit;
     s["ActionStripTags"] = edit && f.SelectedRows >= 1;
     s["ActionAddSubtitle"] = p && f.SelectionLength > 0;
+    s["pmiCreateFromVO"] = p && f.VOShown;
     s["ActionDelete"] = p && f.SelectedRows >= 1;
     s["ActionDeleteSubtitle"] = p && f.SubtitleUnderCursor;
     s["ActionSplitAtCursor"] = p && f.SubtitleUnderCursor;

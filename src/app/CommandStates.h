@@ -16,6 +16,7 @@ struct TCommandFacts {
     bool VideoRendererOpen = false;
     bool VideoHasStreams = false;
     bool HasVOFile = false;
+    bool VOShown = false; // reference subtitles loaded and shown
     bool TimingMode = false;
     bool DisableSubtitleEdition = false;
     bool CanUndo = false;

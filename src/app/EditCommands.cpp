@@ -123,6 +123,30 @@ bool ShiftCommand(TUndoHost& host, TUndoStacks& stacks, int focused, int amount,
     return Push(stacks, std::move(task));
 }
 
+bool CreateFromVOCommand(TUndoHost& host, TUndoStacks& stacks, const TRangeList& vo, int start, int stop)
+{
+    auto task = std::make_unique<TUndoableMultiAddTask>(host);
+    {
+        TReadGuard guard;
+        int first = vo.IndexAtTime(start);
+        int last = vo.IndexAtTime(stop);
+        if (first < 0 || last < 0)
+            return false;
+        // Overlapping reference lines can make the end's line come first.
+        if (last < first)
+            std::swap(first, last);
+        for (int i = first; i <= last; ++i) {
+            const TSubtitleRange* source = vo.Subtitle(i);
+            TSubtitleRange sub;
+            sub.Start = source->Start;
+            sub.Stop = source->Stop;
+            sub.Text = source->Text;
+            task->AddSubtitle(sub);
+        }
+    }
+    return Push(stacks, std::move(task));
+}
+
 std::vector<TIndexedText> TextsOfRows(TUndoHost& host, const std::vector<int>& rows)
 {
     TReadGuard guard;

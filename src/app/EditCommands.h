@@ -42,6 +42,13 @@ bool MergeCommand(TUndoHost& host, TUndoStacks& stacks, TMergeCommand command, c
 // The eight shift commands on the focused subtitle (amount in ms, signed).
 bool ShiftCommand(TUndoHost& host, TUndoStacks& stacks, int focused, int amount, bool start);
 
+// "Create fron VO": the run of reference subtitles from the one at start to
+// the one at stop (IndexAtTime on the VO list; an empty waveform selection
+// passes the cursor time for both) becomes new subtitles with the reference
+// times and texts, added as one undo step. False, and nothing added, when no
+// reference subtitle lies at either end.
+bool CreateFromVOCommand(TUndoHost& host, TUndoStacks& stacks, const TRangeList& vo, int start, int stop);
+
 // The texts of the rows (list order), read under the reader side of the
 // subtitle lock.
 std::vector<TIndexedText> TextsOfRows(TUndoHost& host, const std::vector<int>& rows);

@@ -234,6 +234,7 @@ TMainForm::TMainForm(const QString& iniFile, QWidget* parent, TRendererFactory r
         }
         if (FVideoRenderer->IsOpen())
             RefreshOverlay(true);
+        ApplyVODisplay();
         const bool ssa = LowerExtension(FProject.SubtitlesFile) != u".srt";
         vtvSubsList->setColumnHidden(TSubtitleListModel::colStyle, !ssa);
         UpdateCaption();
@@ -254,6 +255,7 @@ TMainForm::TMainForm(const QString& iniFile, QWidget* parent, TRendererFactory r
             }
         }
         FStatusPanel1->clear();
+        ApplyVODisplay();
         UpdateCaption();
         UpdateCommandStates();
     };
@@ -448,6 +450,13 @@ void TMainForm::CreateActions()
         {"ActionTextItalic", "Italic", [this] { ApplyTextTag(int(TTextTagKind::Italic)); }},
         {"ActionTextBold", "Bold", [this] { ApplyTextTag(int(TTextTagKind::Bold)); }},
         {"ActionTextUnderline", "Underline", [this] { ApplyTextTag(int(TTextTagKind::Underline)); }},
+        {"pmiCreateFromVO", "Create fron VO",
+         [this] {
+             const TRange& sel = FWave->Core().Selection();
+             const bool empty = sel.Stop <= sel.Start;
+             CreateFromVOCommand(*this, FStacks, FWave->Core().VOList(), empty ? CursorTime() : sel.Start,
+                                 empty ? CursorTime() : sel.Stop);
+         }},
         {"ActionStripTags", "Strip tags",
          [this] {
              if (MemoSubtitleText->isEnabled())
@@ -507,10 +516,9 @@ void TMainForm::CreateActions()
         {"ActionToggleVO", "Show/Hide Reference VO",
          [this] {
              FProject.ShowVO = !FProject.ShowVO;
-             const bool shown = FProject.ShowVO && FWave->Core().VOList().Count() > 0;
-             FWave->Core().ShowVOList(shown);
-             vtvSubsList->setColumnHidden(TSubtitleListModel::colVO, !shown);
+             ApplyVODisplay();
              FOps->SaveProject(true);
+             UpdateCommandStates();
          }},
         {"ActionShowLog", "Show log", [this] { FLog->show(); }},
         {"ActionHelpIndex", "Index",
@@ -605,7 +613,8 @@ void TMainForm::CreateMenus()
         vtvSubsList->addAction(FActions.value(QString::fromLatin1(n)));
     FWave->OnContextMenu = [this](const QPoint& pos) {
         QMenu menu;
-        for (const char* n : {"ActionAddSubtitle", "ActionDeleteSubtitle", "ActionSplitAtCursor", "ActionSetSubtitleTime"})
+        for (const char* n : {"ActionAddSubtitle", "ActionDeleteSubtitle", "ActionSplitAtCursor", "ActionSetSubtitleTime",
+                              "pmiCreateFromVO"})
             menu.addAction(FActions.value(QString::fromLatin1(n)));
         UpdateCommandStates();
         menu.exec(pos);
@@ -876,6 +885,7 @@ void TMainForm::UpdateCommandStates()
     f.AudioRendererOpen = FWave->Core().Renderer() && FWave->Core().Renderer()->IsOpen();
     f.VideoRendererOpen = FVideoRenderer->IsOpen();
     f.HasVOFile = !FProject.SubtitlesVO.isEmpty();
+    f.VOShown = FWave->Core().VOShown();
     f.TimingMode = FPlay->WorkingMode() == TWorkingMode::Timing;
     f.DisableSubtitleEdition = FConfig.DisableSubtitleEdition;
     f.CanUndo = FStacks.CanUndo();
@@ -1014,6 +1024,13 @@ static void ApplyWindowBounds(QWidget& window, const TWindowBounds& bounds)
     const QScreen* primary = QGuiApplication::primaryScreen();
     window.move(PlaceOnScreen(bounds.Rect, screens, primary ? std::optional<QRect>(primary->geometry()) : std::nullopt));
     window.resize(bounds.Rect.size());
+}
+
+void TMainForm::ApplyVODisplay()
+{
+    const bool shown = FOps->HasProject() && FProject.ShowVO && FWave->Core().VOList().Count() > 0;
+    FWave->Core().ShowVOList(shown);
+    vtvSubsList->setColumnHidden(TSubtitleListModel::colVO, !shown);
 }
 
 void TMainForm::ApplyMouseSettings()

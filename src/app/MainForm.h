@@ -118,6 +118,10 @@ private:
     // Snapping and anti-overlapping of the waveform from the configuration.
     void ApplyMouseSettings();
     void ToggleVerticalScaling();
+    // The reference display (waveform text, list column) is shown exactly
+    // when a project is open, its ShowVO is set and reference subtitles are
+    // loaded.
+    void ApplyVODisplay();
     void ConnectWaveform();
     void LoadSettings();
     void SaveSettings();

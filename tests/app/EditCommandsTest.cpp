@@ -175,3 +175,31 @@ TEST(EditCommandsTest, TextEditsOutsideTheListChangeNothing)
     EXPECT_EQ(h.Dump(), QStringLiteral("1000-2000 A"));
     EXPECT_EQ(stacks.UndoCount(), 0);
 }
+
+TEST(EditCommandsTest, CreateFromVOAddsTheRunAsOneStep)
+{
+    TListHost h;
+    TUndoStacks stacks;
+    h.Add(500, 800, "mine");
+    TListHost vo;
+    vo.Add(1000, 1900, "v0");
+    vo.Add(2000, 2900, "v1");
+    vo.Add(3000, 3900, "v2");
+    vo.Add(5000, 5900, "v3");
+    // A gap at either end adds nothing.
+    EXPECT_FALSE(CreateFromVOCommand(h, stacks, vo.List, 1500, 4500));
+    EXPECT_FALSE(CreateFromVOCommand(h, stacks, vo.List, 950, 2500));
+    EXPECT_EQ(stacks.UndoCount(), 0);
+    EXPECT_EQ(h.List.Count(), 1);
+
+    ASSERT_TRUE(CreateFromVOCommand(h, stacks, vo.List, 1500, 3100));
+    EXPECT_EQ(h.Dump(), QStringLiteral("500-800 mine; 1000-1900 v0; 2000-2900 v1; 3000-3900 v2"));
+    EXPECT_EQ(stacks.UndoCount(), 1);
+    // The cursor alone (empty selection): the one line under it.
+    ASSERT_TRUE(CreateFromVOCommand(h, stacks, vo.List, 5500, 5500));
+    EXPECT_EQ(h.List.Count(), 5);
+    ASSERT_TRUE(stacks.Undo());
+    ASSERT_TRUE(stacks.Undo());
+    EXPECT_EQ(h.Dump(), QStringLiteral("500-800 mine"));
+    EXPECT_EQ(vo.List.Count(), 4);
+}

@@ -230,6 +230,48 @@ private Q_SLOTS:
         QCOMPARE(again.findChild<QSlider*>(QStringLiteral("tbVolume"))->value(), 100);
     }
 
+    void referenceShownOnLoadAndCreateFromVO()
+    {
+        // The demo's subtitles as their own reference.
+        QVERIFY(QFile::copy(FDir.filePath(QStringLiteral("demo.srt")), FDir.filePath(QStringLiteral("vo.srt"))));
+        QFile in(FDir.filePath(QStringLiteral("demo.orvprj")));
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QByteArray project = in.readAll();
+        project.replace("SubtitlesVO=", "SubtitlesVO=vo.srt");
+        project.replace("ShowVO=0", "ShowVO=1");
+        QFile out(FDir.filePath(QStringLiteral("vo.orvprj")));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(project);
+        out.close();
+
+        TRecordingMessageSink messages;
+        TMainForm w(FDir.filePath(QStringLiteral("vo.ini")));
+        w.MessageOverride = &messages;
+        w.StartUp({FDir.filePath(QStringLiteral("vo.orvprj"))});
+        QCOMPARE(w.ListModel().rowCount(), 12);
+        QVERIFY(w.Waveform().Core().VOShown());
+        QVERIFY(!w.List().isColumnHidden(TSubtitleListModel::colVO));
+        QCOMPARE(w.ListModel().VOColumnText(0), QStringLiteral("Good evening, and welcome aboard."));
+        QAction* create = w.Action(QStringLiteral("pmiCreateFromVO"));
+        QVERIFY(create->isEnabled());
+
+        // The cursor in the first reference line, no selection: one copy of it.
+        w.Waveform().Core().ClearSelection();
+        w.Waveform().Core().SetCursorPos(1500);
+        const int undoBefore = w.Stacks().UndoCount();
+        create->trigger();
+        QCOMPARE(w.ListModel().rowCount(), 13);
+        QCOMPARE(w.Stacks().UndoCount(), undoBefore + 1);
+        w.Action(QStringLiteral("ActionUndo"))->trigger();
+        QCOMPARE(w.ListModel().rowCount(), 12);
+
+        // Hidden: the column goes and the command is off.
+        w.Action(QStringLiteral("ActionToggleVO"))->trigger();
+        QVERIFY(!w.Waveform().Core().VOShown());
+        QVERIFY(w.List().isColumnHidden(TSubtitleListModel::colVO));
+        QVERIFY(!create->isEnabled());
+    }
+
 private:
     QTemporaryDir FDir;
 };
