@@ -1086,6 +1086,8 @@ void TMainForm::LoadSettings()
         QWidget& detached = FVideoWindow->DetachedForm();
         ApplyWindowBounds(detached, ReadWindowBounds(ini, QStringLiteral("DetachedVideoForm"), BoundsOf(detached)));
     }
+    FOps->DefaultDetachedVideo = ini.ReadBool(w, QStringLiteral("DetachedVideo"), false);
+    FOps->DefaultShowVideo = ini.ReadBool(w, QStringLiteral("ShowVideo"), false);
     tbVolume->setValue(std::clamp(ini.ReadInteger(QStringLiteral("General"), QStringLiteral("Volume"), 100), 0, 100));
     const int top = ini.ReadInteger(w, QStringLiteral("MainForm_PanelTop_Height"), 0);
     const int bottom = ini.ReadInteger(w, QStringLiteral("MainForm_PanelBottom_Height"), 0);
@@ -1116,8 +1118,9 @@ void TMainForm::SaveSettings()
         const QList<int> sizes = FSplitter->sizes();
         ini.WriteInteger(w, QStringLiteral("MainForm_PanelTop_Height"), sizes.value(0));
         ini.WriteInteger(w, QStringLiteral("MainForm_PanelBottom_Height"), sizes.value(2));
-        ini.WriteBool(w, QStringLiteral("DetachedVideo"), false);
-        ini.WriteBool(w, QStringLiteral("ShowVideo"), false);
+        // The video's state at exit (hidden where there is no video window).
+        ini.WriteBool(w, QStringLiteral("DetachedVideo"), FVideoWindow && FVideoWindow->Model().Detached());
+        ini.WriteBool(w, QStringLiteral("ShowVideo"), FVideoWindow && FVideoWindow->Model().VideoShown());
         ini.WriteInteger(QStringLiteral("General"), QStringLiteral("Volume"), tbVolume->value());
         QStringList widths, positions;
         for (int c = 0; c < TSubtitleListModel::colCount; ++c) {
