@@ -1,6 +1,7 @@
 // orvelle: the desktop program. One argument: a project (".orvprj") or a
 // subtitle file (".srt", ".ssa", ".ass").
 #include "app/MainForm.h"
+#include "config/Folders.h"
 
 #include <QApplication>
 #include <clocale>
@@ -12,6 +13,8 @@ int main(int argc, char** argv)
     // and for the media engine are locale-free.
     setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("Orvelle"));
+    // First run: the per-user folder is seeded before any setting is read.
+    orv::SeedUserFolderAtStartup();
     orv::TMainForm window;
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
