@@ -447,9 +447,9 @@ void TMainForm::CreateActions()
          }},
         {"ActionWAVDisplayScrollRight", "WAVDisplay scroll right", [core] { core().ScrollByPercent(25); }},
         {"ActionWAVDisplayScrollLeft", "WAVDisplay scroll left", [core] { core().ScrollByPercent(-25); }},
-        {"ActionTextItalic", "Italic", [this] { ApplyTextTag(int(TTextTagKind::Italic)); }},
-        {"ActionTextBold", "Bold", [this] { ApplyTextTag(int(TTextTagKind::Bold)); }},
-        {"ActionTextUnderline", "Underline", [this] { ApplyTextTag(int(TTextTagKind::Underline)); }},
+        {"ActionTextItalic", "Text in italic", [this] { ApplyTextTag(int(TTextTagKind::Italic)); }},
+        {"ActionTextBold", "Text in bold", [this] { ApplyTextTag(int(TTextTagKind::Bold)); }},
+        {"ActionTextUnderline", "Text in underline", [this] { ApplyTextTag(int(TTextTagKind::Underline)); }},
         {"pmiCreateFromVO", "Create fron VO",
          [this] {
              const TRange& sel = FWave->Core().Selection();
