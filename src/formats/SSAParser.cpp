@@ -558,28 +558,40 @@ private:
 };
 } // namespace
 
-void FillSubtitleList(const TSSAParser& parser, const TSubtitleRangeFactory& factory, bool karaoke,
-                      TRangeList& list)
+// Calls make(start, stop, at) for every event row whose start and end are
+// valid SSA times, where at(i) is the row's field i; each row is split once,
+// and index -1 (a field the Format line lacks) reads the null view kept after
+// the row's fields. The ranges made are appended, then the list is sorted.
+template <class TMake>
+static void FillFromRows(const TDialogueParser& rows, TRangeList& list, TMake&& make)
 {
-    const TDialogueParser& rows = parser.Dialogues();
-    const int iStart = rows.FieldIndex(u"Start"), iEnd = rows.FieldIndex(u"End"), iText = rows.FieldIndex(u"Text"),
-              iLayer = rows.FieldIndex(u"Layer"), iMarked = rows.FieldIndex(u"Marked"),
-              iEffect = rows.FieldIndex(u"Effect"), iMarginR = rows.FieldIndex(u"MarginR"),
-              iMarginL = rows.FieldIndex(u"MarginL"), iMarginV = rows.FieldIndex(u"MarginV"),
-              iStyle = rows.FieldIndex(u"Style"), iName = rows.FieldIndex(u"Name");
-    const bool ass = parser.IsASS();
-    // Each row is split once; index -1 (a field the Format line lacks) reads
-    // the null view kept after the row's fields.
+    const int iStart = rows.FieldIndex(u"Start"), iEnd = rows.FieldIndex(u"End");
     const int count = int(rows.FieldNames().size());
     std::vector<QStringView> fields(size_t(count) + 1);
     auto at = [&](int f) { return fields[f < 0 ? size_t(count) : size_t(f)]; };
-    TSharedValue layer, marked, effect, marginR, marginL, marginV, style, name;
     for (int r = 0; r < rows.RowCount(); ++r) {
         rows.RowValues(r, fields.data(), count);
         const int start = SsaTimeStringToMsFast(at(iStart));
         const int stop = SsaTimeStringToMsFast(at(iEnd));
         if (start < 0 || stop < 0)
             continue;
+        list.Append(make(start, stop, at));
+    }
+    list.Sort();
+}
+
+void FillSubtitleList(const TSSAParser& parser, const TSubtitleRangeFactory& factory, bool karaoke,
+                      TRangeList& list)
+{
+    const TDialogueParser& rows = parser.Dialogues();
+    const int iText = rows.FieldIndex(u"Text"), iLayer = rows.FieldIndex(u"Layer"),
+              iMarked = rows.FieldIndex(u"Marked"), iEffect = rows.FieldIndex(u"Effect"),
+              iMarginR = rows.FieldIndex(u"MarginR"), iMarginL = rows.FieldIndex(u"MarginL"),
+              iMarginV = rows.FieldIndex(u"MarginV"), iStyle = rows.FieldIndex(u"Style"),
+              iName = rows.FieldIndex(u"Name");
+    const bool ass = parser.IsASS();
+    TSharedValue layer, marked, effect, marginR, marginL, marginV, style, name;
+    FillFromRows(rows, list, [&](int start, int stop, auto&& at) -> std::unique_ptr<TRange> {
         std::unique_ptr<TSubtitleRange> sub = factory.CreateSubtitle(start, stop);
         sub->Text = SsaFieldToText(at(iText));
         if (ass)
@@ -595,29 +607,19 @@ void FillSubtitleList(const TSSAParser& parser, const TSubtitleRangeFactory& fac
         sub->Actor = name.Get(at(iName));
         if (karaoke)
             sub->UpdateKaraokeFromText(sub->Text);
-        list.Append(std::move(sub));
-    }
-    list.Sort();
+        return sub;
+    });
 }
 
 void FillVOList(const TSSAParser& parser, const TSubtitleRangeFactory& factory, TRangeList& list)
 {
     const TDialogueParser& rows = parser.Dialogues();
-    const int iStart = rows.FieldIndex(u"Start"), iEnd = rows.FieldIndex(u"End"), iText = rows.FieldIndex(u"Text");
-    const int count = int(rows.FieldNames().size());
-    std::vector<QStringView> fields(size_t(count) + 1);
-    auto at = [&](int f) { return fields[f < 0 ? size_t(count) : size_t(f)]; };
-    for (int r = 0; r < rows.RowCount(); ++r) {
-        rows.RowValues(r, fields.data(), count);
-        const int start = SsaTimeStringToMsFast(at(iStart));
-        const int stop = SsaTimeStringToMsFast(at(iEnd));
-        if (start < 0 || stop < 0)
-            continue;
+    const int iText = rows.FieldIndex(u"Text");
+    FillFromRows(rows, list, [&](int start, int stop, auto&& at) -> std::unique_ptr<TRange> {
         std::unique_ptr<TSubtitleRange> sub = factory.CreateSubtitle(start, stop);
         sub->Text = SsaFieldToText(at(iText));
-        list.Append(std::move(sub));
-    }
-    list.Sort();
+        return sub;
+    });
 }
 
 } // namespace orv
