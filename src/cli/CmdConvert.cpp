@@ -52,20 +52,15 @@ static int RunConvert(const QStringList& args, TCliIO& io)
     if (subtitles.Count() == 0)
         return Fail(io, QStringLiteral("No subtitle found in \"%1\"; nothing was written.").arg(in));
 
-    if (!TSubtitleFiles::WritesUtf8(outExt)) {
-        // CUE sheets are 8-bit whatever was asked.
+    // CUE sheets are 8-bit whatever was asked.
+    if (!TSubtitleFiles::WritesUtf8(outExt) || enc == Enc::Ansi) {
         utf8 = false;
         if (doc.HasNonAnsiText(outExt))
             io.Err << "Warning: some characters cannot be held in the 8-bit code page and are written as \"?\"."
                    << Qt::endl;
     } else if (enc == Enc::Utf8)
         utf8 = true;
-    else if (enc == Enc::Ansi) {
-        utf8 = false;
-        if (doc.HasNonAnsiText(outExt))
-            io.Err << "Warning: some characters cannot be held in the 8-bit code page and are written as \"?\"."
-                   << Qt::endl;
-    } else
+    else
         doc.PromoteToUtf8IfNeeded(out, utf8);
 
     if (!doc.SaveSubtitles(out, in, nullptr, false, utf8, false))
