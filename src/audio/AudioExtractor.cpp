@@ -171,6 +171,10 @@ struct TStopped {};
 constexpr int64_t MaxBackwardStepUs = 100000;
 constexpr int64_t MaxForwardStepUs = 1000000;
 constexpr int MaxJumpsListed = 3;
+// A frame that starts this much later than the previous one ended follows
+// lost frames (the shortest frames of common codecs last 20 ms; containers
+// round timestamps to 1 ms).
+constexpr int64_t MinGapUs = 15000;
 
 // Owns the FFmpeg objects of one decode; freed on every exit path.
 struct TDecodeState {
@@ -510,6 +514,8 @@ void TAudioExtractor::Work()
         const QString wavName = DestinationFile;
         const QString peakName = ResolvedPeakFile();
         const uint64_t maxData = MaxWavDataBytes;
+        const auto onPeaks = OnPeaks;
+        const QByteArray peakTrailer = PeakFileTrailer;
 
         int outRate = 0, outChannels = 0;
         int64_t skipFrames = 0;   // decoded frames still to drop before time 0
@@ -523,6 +529,8 @@ void TAudioExtractor::Work()
         int jumps = 0;
         bool timelineBroken = false;
         int damagedFrames = 0;
+        int gaps = 0;
+        int64_t gapFrames = 0;
         const int64_t durationUs = (endUs != INT64_MIN && originUs != INT64_MIN) ? endUs - originUs
                                    : (ctx->duration != AV_NOPTS_VALUE ? ctx->duration : 0);
         std::unique_ptr<TAtomicFileWriter> wav;
@@ -541,8 +549,12 @@ void TAudioExtractor::Work()
                       outRate, outChannels);
             if (wav)
                 wav->Write(QByteArrayView(reinterpret_cast<const char*>(buf.get()), qsizetype(bufSize)));
-            if (peaks)
+            if (peaks) {
+                const int before = peaks->PeakCount();
                 peaks->AddPcm(reinterpret_cast<const char*>(buf.get()), qint64(bufSize));
+                if (onPeaks && peaks->PeakCount() != before)
+                    onPeaks(*peaks);
+            }
             bufSize = 0;
         };
         auto reserveTail = [&](size_t bytes) {
@@ -692,6 +704,15 @@ void TAudioExtractor::Work()
                                       SecondsText(written * 1000000 / std::max(outRate, 1))));
                     timelineBroken = true;
                     limitFrames = -1;
+                } else if (!timelineBroken && nextUs != INT64_MIN && atUs > nextUs + MinGapUs) {
+                    // Frames lost to damage: silence in their place keeps
+                    // everything after them at its time.
+                    ensureResampler(f);
+                    convert(nullptr, 0);
+                    const int64_t frames = RoundHalfEven(double(atUs - nextUs) * outRate / 1e6);
+                    ++gaps;
+                    gapFrames += frames;
+                    emitSilence(frames);
                 }
                 nextUs = atUs + int64_t(f->nb_samples) * 1000000 / f->sample_rate;
             }
@@ -780,6 +801,11 @@ void TAudioExtractor::Work()
         if (!timelineBroken && limitFrames >= 0 && limitFrames - written > outRate)
             Warn(QStringLiteral("The audio ends at %1, before the %2 the file announces: the file may be truncated.")
                      .arg(SecondsText(written * 1000000 / outRate), SecondsText(limitFrames * 1000000 / outRate)));
+        if (gaps > 0)
+            Warn(QStringLiteral("%1 gap(s) in the audio (%2 in all), where frames were damaged or missing, were filled "
+                                "with silence.")
+                     .arg(gaps)
+                     .arg(SecondsText(gapFrames * 1000000 / outRate)));
         if (damagedFrames > 0)
             Warn(QStringLiteral("%1 damaged audio frame(s) could not be decoded and were left out.").arg(damagedFrames));
 
@@ -789,7 +815,7 @@ void TAudioExtractor::Work()
         // peaks are removed again, and a WAV is never left beside the peaks
         // of other audio.
         if (peaks)
-            SavePeakFile(peakName, peaks->Finish(lengthMs));
+            SavePeakFile(peakName, peaks->Finish(lengthMs), peakTrailer);
         if (wav) {
             try {
                 QIODevice& dev = wav->Device();

@@ -28,6 +28,8 @@
 
 namespace orv {
 
+class TPeakBuilder;
+
 // The dialog's three outputs (the tags of its radio buttons).
 enum TExtractionType : int {
     etOnlyPeak = 0,       // only the ".peak" file
@@ -109,6 +111,11 @@ public:
     // The dialog's options by default; the command line names its own.
     QString TooLargeAdvice = QStringLiteral(
         "Choose \"Convert to reduce file size (Mono + Sample rate divided by 2)\" or \"Only create peak file\".");
+    // Bytes written after the peaks of the peak file (a cache's stamp).
+    QByteArray PeakFileTrailer;
+    // Called on the worker thread whenever peaks were completed, with the
+    // builder (its peaks as scanned, not yet normalised). Set before Run.
+    std::function<void(const TPeakBuilder& builder)> OnPeaks;
     // Write the WAV only (the command line's --wav); types 1 and 2.
     bool WithoutPeakFile = false;
     // Largest data chunk the WAV may get: its sizes are unsigned 32-bit.

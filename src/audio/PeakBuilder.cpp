@@ -388,9 +388,9 @@ QByteArray SerializePeakFile(const TPeakData& peaks)
     return bytes;
 }
 
-void SavePeakFile(const QString& fileName, const TPeakData& peaks)
+void SavePeakFile(const QString& fileName, const TPeakData& peaks, const QByteArray& trailer)
 {
-    WriteFileAtomically(fileName, SerializePeakFile(peaks));
+    WriteFileAtomically(fileName, SerializePeakFile(peaks) + trailer);
 }
 
 namespace {

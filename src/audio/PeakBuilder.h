@@ -61,6 +61,10 @@ public:
     qint64 BlockBytes() const { return FBlockBytes; }
     // Peaks completed so far (the short last block counts only after Finish).
     int PeakCount() const { return int(FPeaks.size()); }
+    // Those peaks as scanned, before normalisation.
+    const std::vector<TPeak>& Peaks() const { return FPeaks; }
+    int SampleRate() const { return FSampleRate; }
+    int Channels() const { return FChannels; }
     // Number of peaks a data chunk of `dataBytes` gives.
     qint64 PeakCountFor(qint64 dataBytes) const;
 
@@ -108,7 +112,8 @@ QString PeakFileNameFor(const QString& wavFileName);
 // (max, min) as signed 16-bit.
 QByteArray SerializePeakFile(const TPeakData& peaks);
 // Written under a temporary name and renamed on success; throws TFileError.
-void SavePeakFile(const QString& fileName, const TPeakData& peaks);
+// `trailer` follows the peaks (readers of the format stop at N peaks).
+void SavePeakFile(const QString& fileName, const TPeakData& peaks, const QByteArray& trailer = {});
 
 // Parses a peak file. The magic and version are not checked. Throws
 // TStreamReadError when the file is 32 bytes or shorter, when its header is

@@ -1,8 +1,10 @@
-// orvelle-cli peaks: builds (or rebuilds) the ".peak" file of a WAV.
+// orvelle-cli peaks: builds (or rebuilds) the ".peak" file of a WAV; other
+// media (and WAVs the reader refuses) go to the media helper.
 #include "audio/PeakBuilder.h"
 #include "audio/WAVFile.h"
 #include "cli/CliAudio.h"
 #include "cli/CliCommand.h"
+#include "cli/MediaCommands.h"
 #include "model/Errors.h"
 #include <QFileInfo>
 
@@ -10,7 +12,7 @@ namespace orv::cli {
 
 static int RunPeaks(const QStringList& args, TCliIO& io);
 
-ORV_CLI_COMMAND("peaks", "peaks WAV", "scan a WAV file and write its .peak file beside it", RunPeaks);
+ORV_CLI_COMMAND("peaks", PeaksUsage, PeaksSummary, RunPeaks);
 
 static int RunPeaks(const QStringList& args, TCliIO& io)
 {
@@ -18,9 +20,13 @@ static int RunPeaks(const QStringList& args, TCliIO& io)
     QString in;
     if (!SingleFileArgument(args, in))
         return UsageError(io, self);
-    TWAVFile wav;
-    if (int rc = OpenWavInput(io, in, wav))
+    if (int rc = CheckInputFile(io, in))
         return rc;
+    TWAVFile wav;
+    if (!wav.Open(in))
+        return RunInHelper(MediaHelperName, "peaks", args, io);
+    if (wav.IsDamaged())
+        io.Err << DamagedWarningText(in) << Qt::endl;
 
     TPeakFileCreationEvent progress;
     if (io.ErrIsTerminal) {

@@ -23,6 +23,12 @@ inline constexpr const char* ExtractAudioSummary =
     "channels down to one, --channel keeps one alone (left, right, centre, lfe, back-left, back-right, "
     "side-left, side-right, FL, FC, ... or its number from 1), --half-rate halves the sample rate";
 
+inline constexpr const char* PeaksUsage = "peaks FILE";
+inline constexpr const char* PeaksSummary =
+    "write the .peak file of a WAV beside it; any other audio or video file (or a WAV this program's reader "
+    "refuses) is decoded and its peaks written as the program's cache, FILE.peak with FILE's whole name, or in "
+    "the per-user cache when that folder cannot be written";
+
 inline constexpr const char* KeyframesUsage = "keyframes [--write] VIDEO";
 inline constexpr const char* KeyframesSummary =
     "print the keyframe times (ms, one per line) of an AVI, MKV, MP4 or FLV video, as the program caches them "

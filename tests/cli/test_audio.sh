@@ -30,8 +30,9 @@ expect "truncated capture length" 0 ": 100 peaks, 1000 ms" -- peaks "$tmp/cut-sh
 
 # Compressed audio in a WAV: the refusal names it and the way to decode it,
 # which works.
-expect "ADPCM refused with its name" 1 "IMA ADPCM audio \(format tag 0x0011\), not PCM samples" -- \
-  peaks "$audio/ima-adpcm-tone.wav"
+cp "$audio/ima-adpcm-tone.wav" "$tmp/adpcm-tone.wav"
+expect "peaks decodes a WAV the reader refuses" 0 "adpcm-tone.wav.peak: [0-9]+ peaks, 10[0-9]{2} ms" -- \
+  peaks "$tmp/adpcm-tone.wav"
 expect "ADPCM refusal names extract-audio" 1 "orvelle-cli extract-audio \".*ima-adpcm-tone.wav\" --wav OUT.wav" -- \
   silences "$audio/ima-adpcm-tone.wav"
 expect "ADPCM through extract-audio" 0 "" -- extract-audio "$audio/ima-adpcm-tone.wav" --wav "$tmp/adpcm.wav"

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# orvelle-cli peaks on media other than the WAVs the program reads: the
+# peaks equal (within 1 on every value) those of ffmpeg's own decode of the
+# same file to a plain WAV; the cache stamp and its rebuild. Media are made
+# with ffmpeg at test time (skipped without it).
+set -u
+source "$(dirname "$0")/lib.sh" "$@"
+if ! command -v ffmpeg >/dev/null; then
+  echo "ffmpeg is not on PATH: skipped"
+  exit 0
+fi
+gen() { ffmpeg -v error -y "$@" </dev/null; }
+cd "$tmp"
+gen -f lavfi -i "sine=frequency=440:duration=3:sample_rate=44100" -f lavfi -i "anoisesrc=d=3:c=pink:r=44100:a=0.3" \
+  -filter_complex "[0][1]amerge=inputs=2,volume=0.8" -c:a libmp3lame -b:a 64k tone.mp3
+gen -i tone.mp3 -c:a libopus -b:a 32k tone.opus
+# A LIST chunk between "fmt " and "data", and a coding the WAV reader refuses.
+gen -i tone.mp3 -metadata title=hello -c:a pcm_s16le list.wav
+gen -i tone.mp3 -c:a pcm_alaw alaw.wav
+check "the WAV has a LIST chunk" grep -q LIST list.wav
+
+# The peak values of a peak file, one per line.
+values() { od -An -v -t d2 -j 32 -N $(( $(od -An -t u4 -j 28 -N 4 "$1") * 4 )) "$1" | tr -s ' ' '\n' | sed '/^$/d'; }
+header() { od -An -v -t d4 -j 12 -N 20 "$1" | tr -s ' '; }
+within1() {
+  [ "$(header "$1")" = "$(header "$2")" ] || { echo "headers differ: $(header "$1") / $(header "$2")"; return 1; }
+  paste <(values "$1") <(values "$2") | awk '{ d = $1 - $2; if (d < -1 || d > 1) bad++ } END { exit bad > 0 }'
+}
+for f in tone.mp3 tone.opus list.wav alaw.wav; do
+  gen -i "$f" -vn -c:a pcm_s16le "plain-$f.wav"
+  "$cli" peaks "plain-$f.wav" >/dev/null
+  out=$("$cli" peaks "$f" 2>&1)
+  peak=$(sed 's/: .*//' <<<"$out")
+  check "peaks of $f written ($out)" test -s "$peak"
+  check "peaks of $f equal ffmpeg's decode" within1 "$peak" "plain-$f.peak"
+done
+check "a WAV the reader opens keeps its own peak file name" test -s list.peak
+check "media peaks are named after the whole file" test -s tone.mp3.peak
+check "the cache ends with the source's stamp" test "$(tail -c 24 tone.mp3.peak | head -c 8)" = OrvSrc01
+check "the stamp holds the source's size" \
+  test "$(tail -c 16 tone.mp3.peak | od -An -t d8 -N 8 | tr -d ' ')" = "$(stat -c %s tone.mp3)"
+
+gen -f lavfi -i testsrc=size=64x48:rate=25:duration=1 -c:v mpeg4 silent.mkv
+expect "a video without audio says so" 1 "No audio stream found" -- peaks silent.mkv
+check "nothing written for it" test ! -e silent.mkv.peak
+echo "just text" > text.mp3
+expect "a text file named .mp3" 1 "not a video or audio file" -- peaks text.mp3
+
+finish
