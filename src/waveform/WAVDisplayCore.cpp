@@ -454,6 +454,16 @@ void TWAVDisplayCore::ClearPeaks()
 {
     FPeaks = TPeakData();
     FHasData = false;
+    FPeakProgress = -1;
+}
+
+void TWAVDisplayCore::SetPeakProgress(int permille)
+{
+    permille = permille < 0 ? -1 : std::min(permille, 1000);
+    if (permille == FPeakProgress)
+        return;
+    FPeakProgress = permille;
+    UpdateView(uvCursor);
 }
 
 int TWAVDisplayCore::BytesPerSecond() const

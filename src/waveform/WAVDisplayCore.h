@@ -194,6 +194,11 @@ public:
     void ClearPeaks();
     bool HasData() const { return FHasData; }
     const TPeakData& Peaks() const { return FPeaks; }
+    // Peaks still arriving: 0..1000 along the audio, drawn as a thin line
+    // along the bottom of the waveform; -1 (the default, and after
+    // ClearPeaks) when there is nothing to wait for.
+    void SetPeakProgress(int permille);
+    int PeakProgress() const { return FPeakProgress; }
     int BytesPerSecond() const;
 
     // --- the play cursor (the playback controller moves it) ---
@@ -284,6 +289,7 @@ private:
     TRange FSelection;
     TRange* FSelectedRange = nullptr;
     std::vector<int> FSceneChanges;
+    int FPeakProgress = -1;
     TMinBlankInfo FMinBlankAfter, FMinBlankBefore;
 
     TPeakData FPeaks;

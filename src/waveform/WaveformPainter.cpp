@@ -449,6 +449,12 @@ void TWaveformPainter::ComposeOverlays()
     const int pc = FCore.PlayCursorPos();
     if (FCore.IsPlaying() && pc >= pos && pc <= viewEnd)
         c2.VLineXor(FCore.XOf(pc), 0, H, qRgb(255, 255, 255));
+    // Peaks still being built: how far along the audio, across the width.
+    if (const int progress = FCore.PeakProgress(); progress >= 0 && H >= 2) {
+        const int w = FCore.Width();
+        c2.Fill(0, int(int64_t(w) * progress / 1000), H - 2, H, TWaveformColors::ToRgb(Colors.CC));
+        c2.Fill(int(int64_t(w) * progress / 1000), w, H - 2, H, TWaveformColors::ToRgb(wfc::Empty));
+    }
 }
 
 void DrawRangeText(QPainter& painter, const TRange& range, const QRect& rect, QRgb colour,
