@@ -19,6 +19,7 @@
 #include "app/SilentZoneCommands.h"
 #include "app/SpellCommands.h"
 #include "app/TextPipeCommands.h"
+#include "app/MediaCommands.h"
 #include "app/ScriptCommands.h"
 #include "app/WebCommands.h"
 #include "app/SubtitleEditor.h"
@@ -123,6 +124,7 @@ TMainForm::TMainForm(const QString& iniFile, QWidget* parent, TRendererFactory r
     FSilentZones = std::make_unique<TSilentZoneCommands>(*this);
     FKaraoke = std::make_unique<TKaraokeCommands>(*this);
     FTextPipe = std::make_unique<TTextPipeCommands>(*this);
+    FMedia = std::make_unique<TMediaCommands>(*this);
     FTextStyles = new TTextStyleCommands(this, [this](int kind) { RunCommand([=] { ApplyTextTag(kind); }); });
     CreateActions();
     CreateMenus();
@@ -638,6 +640,7 @@ void TMainForm::CreateMenus()
     QMenu* view = menuBar()->addMenu(QStringLiteral("View"));
     add(view, {"ActionZoomIn", "ActionZoomOut", "ActionZoomSelection", "ActionZoomAll", "ActionZoomVertical", "",
                "ActionMouseAntiOverlapping", "", "ActionToggleVO", "ActionShowSilentZones", "ActionShowLog"});
+    FMedia->AddViewMenuItems(*view);
     QMenu* help = menuBar()->addMenu(QStringLiteral("?"));
     QMenu* helpSub = help->addMenu(QStringLiteral("Help"));
     add(helpSub, {"ActionHelpIndex", "ActionHelpWAVDisplayControl"});

@@ -45,6 +45,7 @@ class TDelayCommands;
 class TProjectForm;
 class TKaraokeCommands;
 class TResynchCommands;
+class TMediaCommands;
 class TSceneChangeCommands;
 class TSpellCommands;
 class TTextPipeCommands;
@@ -110,6 +111,7 @@ public:
     TTextPipeCommands& TextPipe() { return *FTextPipe; }
     // The top panel: the docked video beside the waveform.
     QSplitter& TopSplitter() { return *FTopSplitter; }
+    TMediaCommands& Media() { return *FMedia; }
     TRenderer& AudioRenderer() { return *FAudioRenderer; }
     TRenderer& VideoRenderer() { return *FVideoRenderer; }
     // Null on a platform without OpenGL windows (offscreen) or without the
@@ -305,6 +307,7 @@ private:
     std::unique_ptr<TResynchCommands> FResynch;
     std::unique_ptr<TKaraokeCommands> FKaraoke;
     std::unique_ptr<TTextPipeCommands> FTextPipe;
+    std::unique_ptr<TMediaCommands> FMedia;
     // Stops the web server before the document and the windows go.
     std::unique_ptr<TWebCommands> FWeb;
     std::unique_ptr<TScriptCommands> FScripts;

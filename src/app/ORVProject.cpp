@@ -115,7 +115,7 @@ void TORVProject::LoadFromINI(const TIniFile& ini)
     Dictionary = ReadText(ini, u"Dictionary", QString());
     Presets = ReadText(ini, u"Presets", QString());
     SelectedAudioTrackOnExtract = readInt("SelectedAudioTrackOnExtract", 1);
-    if (WAVMode < 0 || WAVMode > 2)
+    if (WAVMode < 0 || WAVMode > MediaWAVMode)
         WAVMode = 1;
 }
 

@@ -33,7 +33,10 @@ public:
     QString PeakFile;
     QString SubtitlesFile;
     QString SubtitlesVO;
-    int WAVMode = 1; // 0 no waveform, 1 WAV file, 2 peak file only
+    // 0 no waveform, 1 WAV file, 2 peak file only, 3 media file: WAVFile
+    // names any audio or video file, whose peaks are built in the background.
+    int WAVMode = 1;
+    static constexpr int MediaWAVMode = 3;
     bool IsUTF8 = false;
     QString TextPipeSource;
     int TextPipePosition = 0;

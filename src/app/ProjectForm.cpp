@@ -95,6 +95,14 @@ TProjectForm::TProjectForm(QWidget* parent, IMessageSink& messages, IAskUser& as
     grid->addWidget(rbExternal, 2, 0);
     grid->addWidget(EditWAVFilename, 2, 1);
     grid->addWidget(browse(EditWAVFilename, CaseFilter(QStringLiteral("WAV files"), {"wav"}), {}), 2, 2);
+    rbMedia = new QRadioButton(QStringLiteral("Media file :"), gWave);
+    rbMedia->setToolTip(QStringLiteral("Use any audio or video file for the waveform (built in the background and kept "
+                                       "beside it) and for audio only preview."));
+    EditMediaFilename = new QLineEdit(gWave);
+    grid->addWidget(rbMedia, 3, 0);
+    grid->addWidget(EditMediaFilename, 3, 1);
+    grid->addWidget(browse(EditMediaFilename, QStringLiteral("All files (*)"), {}), 3, 2);
+    connect(rbMedia, &QRadioButton::toggled, this, [this](bool on) { if (on) SetWAVMode(3); });
     layout->addWidget(gWave);
     connect(rbNoWaveform, &QRadioButton::toggled, this, [this](bool on) { if (on) SetWAVMode(0); });
     connect(rbExternal, &QRadioButton::toggled, this, [this](bool on) { if (on) SetWAVMode(1); });
@@ -161,16 +169,17 @@ TProjectForm::TProjectForm(QWidget* parent, IMessageSink& messages, IAskUser& as
 
 void TProjectForm::SetWAVMode(int mode)
 {
-    QRadioButton* rb = mode == 1 ? rbExternal : mode == 2 ? rbPeakOnly : rbNoWaveform;
+    QRadioButton* rb = mode == 1 ? rbExternal : mode == 2 ? rbPeakOnly : mode == 3 ? rbMedia : rbNoWaveform;
     if (!rb->isChecked())
         rb->setChecked(true);
     EditWAVFilename->setEnabled(mode == 1);
     EditPeakFilename->setEnabled(mode == 2);
+    EditMediaFilename->setEnabled(mode == 3);
 }
 
 int TProjectForm::GetWAVMode() const
 {
-    return rbExternal->isChecked() ? 1 : rbPeakOnly->isChecked() ? 2 : 0;
+    return rbExternal->isChecked() ? 1 : rbPeakOnly->isChecked() ? 2 : rbMedia->isChecked() ? 3 : 0;
 }
 
 void TProjectForm::ConfigureForNew()
@@ -178,8 +187,8 @@ void TProjectForm::ConfigureForNew()
     setWindowTitle(QStringLiteral("New Project"));
     bttCreateNewProject->show();
     bttOk->hide();
-    for (QLineEdit* e : {EditVideoFilename, EditWAVFilename, EditPeakFilename, EditSubtitleFilename, EditSubtitleVO,
-                         EditProjectFilename})
+    for (QLineEdit* e : {EditVideoFilename, EditWAVFilename, EditPeakFilename, EditMediaFilename, EditSubtitleFilename,
+                         EditSubtitleVO, EditProjectFilename})
         e->clear();
     SetWAVMode(0);
     chkSaveAsUTF8->setChecked(false);
@@ -198,7 +207,9 @@ void TProjectForm::ConfigureForProperties(const TORVProject& p)
     bttCreateNewProject->hide();
     bttOk->show();
     EditVideoFilename->setText(p.VideoSource);
-    EditWAVFilename->setText(p.WAVFile);
+    const bool media = p.WAVMode == 3;
+    EditWAVFilename->setText(media ? QString() : p.WAVFile);
+    EditMediaFilename->setText(media ? p.WAVFile : QString());
     EditPeakFilename->setText(p.PeakFile);
     EditSubtitleFilename->setText(p.SubtitlesFile);
     EditSubtitleVO->setText(p.SubtitlesVO);
@@ -227,6 +238,8 @@ TProjectFormValues TProjectForm::Values() const
     v.SubtitlesVO = abs(EditSubtitleVO->text());
     v.ProjectFile = abs(EditProjectFilename->text());
     v.WAVMode = GetWAVMode();
+    if (v.WAVMode == 3)
+        v.WAVFile = abs(EditMediaFilename->text());
     v.SaveAsUTF8 = chkSaveAsUTF8->isChecked();
     v.LaunchTranslate = chkLaunchTraslateActionOnCreate->isChecked();
     v.SelectedAudioTrackOnExtract = FSelectedAudioTrack;

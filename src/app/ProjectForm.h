@@ -43,6 +43,9 @@ public:
     QRadioButton* rbNoWaveform;
     QRadioButton* rbPeakOnly;
     QRadioButton* rbExternal;
+    // Mode 3: any audio or video file, decoded for the waveform.
+    QRadioButton* rbMedia;
+    QLineEdit* EditMediaFilename;
     QPushButton* bttExtractWAVFromVideo;
     QPushButton* bttCreateNewProject;
     QPushButton* bttOk;

@@ -44,6 +44,8 @@ TFormCheck ValidateProjectForm(const TProjectFormValues& v, bool isNew, bool wav
             return Fail(messages, TFormField::WAV, Quoted(QStringLiteral("The WAV file "), v.WAVFile));
         return runExtract(2);
     }
+    if (v.WAVMode == 3 && !QFileInfo(v.WAVFile).isFile())
+        return Fail(messages, TFormField::WAV, Quoted(QStringLiteral("The media file "), v.WAVFile));
     if (v.WAVMode == 2 && !QFileInfo(v.PeakFile).isFile()) {
         if ((!isNew && peakTyped) || !videoExists)
             return Fail(messages, TFormField::Peak, Quoted(QStringLiteral("The peak file "), v.PeakFile));

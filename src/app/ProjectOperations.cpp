@@ -6,6 +6,7 @@
 #include "playback/Renderer.h"
 #include "app/VideoInfo.h"
 #include "audio/AudioPeaks.h"
+#include "audio/WAVFile.h"
 #include "config/ConfigObject.h"
 #include "config/Folders.h"
 #include "config/IniFile.h"
@@ -122,6 +123,11 @@ void TProjectOperations::LoadWaveformForMode()
         } else {
             Warn(QStringLiteral("Can't open peak file : %1").arg(Reported(p.PeakFile)));
         }
+    } else if (p.WAVMode == TORVProject::MediaWAVMode) {
+        if (exists(p.WAVFile))
+            OnMediaWaveform(p.WAVFile);
+        else
+            Warn(QStringLiteral("Can't open media file : %1").arg(Reported(p.WAVFile)));
     } else if (p.WAVMode == 1) {
         const QString samePeak = ChangeFileExt(p.WAVFile, QStringLiteral(".peak"));
         if (exists(p.WAVFile)) {
@@ -489,6 +495,8 @@ void TProjectOperations::ApplyProperties(const TProjectFormValues& v)
                 LoadWaveform(p.WAVFile, false, p.WAVFile);
             else if (p.WAVMode == 2)
                 LoadWaveform(ChangeFileExt(p.PeakFile, QStringLiteral(".wav")), true, p.PeakFile);
+            else if (p.WAVMode == TORVProject::MediaWAVMode && !p.WAVFile.isEmpty())
+                OnMediaWaveform(p.WAVFile);
         }
         if (videoChanged || waveChanged)
             OpenRenderers();
@@ -539,8 +547,61 @@ void TProjectOperations::Reload(int focusedRow)
     OnProjectLoaded();
 }
 
+bool TProjectOperations::IsMediaFileName(const QString& fileName)
+{
+    static const QStringList extensions = {
+        ".mkv", ".mka", ".mp4", ".m4v", ".m4a", ".mov", ".avi", ".flv", ".webm", ".ts", ".m2ts", ".mpg", ".mpeg",
+        ".vob", ".ogm", ".ogv", ".wmv", ".mp3", ".aac", ".ac3", ".flac", ".opus", ".ogg", ".oga", ".wav", ".wma"};
+    return extensions.contains(LowerExtension(fileName));
+}
+
+bool TProjectOperations::OpenMediaFromCommandLine(const QStringList& args)
+{
+    QString media, subtitles;
+    for (const QString& a : args) {
+        const QString arg = QFileInfo(a).absoluteFilePath();
+        const QString ext = LowerExtension(arg);
+        if (ext == u".srt" || ext == u".ssa" || ext == u".ass")
+            subtitles = arg;
+        else if (IsMediaFileName(arg))
+            media = arg;
+    }
+    if (media.isEmpty() || (args.size() == 2 && subtitles.isEmpty()))
+        return false;
+    if (subtitles.isEmpty())
+        subtitles = ChangeFileExt(media, QStringLiteral(".srt"));
+    const QString projectFile = ChangeFileExt(subtitles, QStringLiteral(".orvprj"));
+    if (QFileInfo(projectFile).isFile()) {
+        LoadProject(projectFile);
+        return true;
+    }
+    TORVProject fresh;
+    fresh.Filename = projectFile;
+    fresh.SubtitlesFile = subtitles;
+    ReadVideoInfo(fresh, media);
+    if (!fresh.VideoStreamCount.isEmpty() && fresh.VideoStreamCount != u"0")
+        fresh.VideoSource = media;
+    fresh.WAVFile = media;
+    TWAVFile wav;
+    fresh.WAVMode = LowerExtension(media) == u".wav" && wav.Open(media) ? 1 : TORVProject::MediaWAVMode;
+    fresh.DetachedVideo = DefaultDetachedVideo;
+    fresh.ShowVideo = DefaultShowVideo;
+    TIniFile ini;
+    fresh.WriteNewProjectKeys(ini);
+    try {
+        ini.SaveToFile(projectFile, TORVProject::DocumentFileMode);
+    } catch (const TOrvError& e) {
+        Error(e.Message());
+        return true;
+    }
+    LoadProject(projectFile);
+    return true;
+}
+
 void TProjectOperations::OpenFromCommandLine(const QStringList& args, bool loadMostRecent, const QString& mostRecent)
 {
+    if ((args.size() == 1 || args.size() == 2) && OpenMediaFromCommandLine(args))
+        return;
     if (args.size() == 1) {
         const QString arg = QFileInfo(args.first()).absoluteFilePath();
         const QString ext = LowerExtension(arg);

@@ -81,6 +81,9 @@ public:
     TSignal<> OnSubtitlesSaved;              // restart the backup timer
     TSignal<> OnTranslate;                   // "Select translate mode on creation"
     TSignal<QString> OnOverlayReload;        // the working copy was written
+    // The waveform of a media-file project (WAVMode 3): whoever listens builds
+    // the peaks of this file in the background and hands them to the waveform.
+    TSignal<QString> OnMediaWaveform;
 
     bool HasProject() const { return !FProject.Filename.isEmpty(); }
     // The project's subtitle file exists and was not understood when it was
@@ -104,7 +107,13 @@ public:
     void ApplyProperties(const TProjectFormValues& values);
     // "Reload": subtitles and VO again from disk, undo stacks cleared.
     void Reload(int focusedRow);
-    // The start-up argument(s); loadMostRecent with the recent project.
+    // Audio and video files the command line opens as a project's sound.
+    static bool IsMediaFileName(const QString& fileName);
+    // The start-up argument(s); loadMostRecent with the recent project. A
+    // media file, alone or with a subtitle file, opens the project named
+    // after the subtitle file (the media's name with ".srt" when none is
+    // given), made when it does not exist: the media is its sound (WAVMode
+    // 3, or 1 for a WAV this program reads) and its video when it has one.
     void OpenFromCommandLine(const QStringList& args, bool loadMostRecent, const QString& mostRecent);
 
     // The automatic backup (timer tick). Returns the file written, or empty.
@@ -125,6 +134,7 @@ private:
     void Warn(const QString& text);
     void Error(const QString& text);
     bool LoadWaveform(const QString& wavName, bool peakOnly, const QString& reported);
+    bool OpenMediaFromCommandLine(const QStringList& args);
     void LoadWaveformForMode();
     void LoadSubtitleFiles();
     // The project's subtitle file into the document; a refusal is an

@@ -1,0 +1,166 @@
+// A media file as the project's sound, offscreen: "orvelle film.mkv
+// film.srt" makes the project, the waveform fills in from the left while
+// the first subtitle plays, the finished peaks are cached beside the film
+// and the next start reads them; a changed film is decoded again, a file
+// without audio leaves the project open without a waveform and says why.
+// Media are made with ffmpeg at test time (skipped without it).
+#include "app/LogForm.h"
+#include "app/MainForm.h"
+#include "app/MediaCommands.h"
+#include "app/MediaWaveform.h"
+#include "app/StatusLine.h"
+#include "audio/MediaPeaks.h"
+#include "config/IniFile.h"
+#include "waveform/WAVDisplayer.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <unistd.h>
+
+using namespace orv;
+
+namespace {
+
+struct TAnswerNo : IAskUser {
+    TAnswer Ask(const QString&, const QString&, bool) override { return TAnswer::No; }
+};
+
+std::unique_ptr<TRenderer> NoRenderer(bool)
+{
+    return nullptr;
+}
+
+} // namespace
+
+class TMediaTest : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir FDir;
+    QString FIni;
+    bool FHaveFfmpeg = false;
+
+    QString Path(const char* name) const { return FDir.filePath(QLatin1String(name)); }
+    bool Generate(const QString& out, const QStringList& args)
+    {
+        QProcess p;
+        p.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + args + QStringList{out});
+        return p.waitForFinished(120000) && p.exitCode() == 0;
+    }
+    void WriteSubtitles(const QString& srt)
+    {
+        QFile s(srt);
+        QVERIFY(s.open(QIODevice::WriteOnly));
+        s.write("1\r\n00:00:01,000 --> 00:00:02,000\r\nOne\r\n\r\n2\r\n00:00:06,000 --> 00:00:07,000\r\nTwo\r\n\r\n");
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(FDir.isValid());
+        FIni = Path("orvelle.ini");
+        TIniFile().SaveToFile(FIni);
+        FHaveFfmpeg = !QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty();
+        if (!FHaveFfmpeg)
+            return;
+        // Ten minutes of sound take long enough to decode to be seen filling.
+        QVERIFY(Generate(Path("film.mkv"),
+                         {"-f", "lavfi", "-i", "color=c=black:s=32x32:r=25:d=600", "-f", "lavfi", "-i",
+                          "sine=frequency=440:sample_rate=48000:duration=600", "-ac", "2", "-c:v", "mpeg4", "-g", "250",
+                          "-c:a", "aac", "-b:a", "48k"}));
+        QVERIFY(Generate(Path("mute.mkv"), {"-f", "lavfi", "-i", "color=c=black:s=32x32:r=25:d=2", "-c:v", "mpeg4"}));
+    }
+
+    void fillsWhilePlayingThenReusesTheCache()
+    {
+        if (!FHaveFfmpeg)
+            QSKIP("ffmpeg is not on PATH");
+        const QString film = Path("film.mkv"), srt = Path("film.srt");
+        WriteSubtitles(srt);
+        const QString cache = MediaPeakFileBeside(film);
+        {
+            TRecordingMessageSink messages;
+            TAnswerNo no;
+            TMainForm w(FIni, nullptr, NoRenderer);
+            w.MessageOverride = &messages;
+            w.AskOverride = &no;
+            w.StartUp({film, srt});
+            QCOMPARE(w.Project().WAVMode, TORVProject::MediaWAVMode);
+            QCOMPARE(w.Project().WAVFile, film);
+            QCOMPARE(w.Project().VideoSource, film);
+            QCOMPARE(w.Project().Filename, Path("film.orvprj"));
+            TWAVDisplayCore& core = w.Waveform().Core();
+            // The first peaks arrive while the rest is still decoding.
+            QTRY_VERIFY_WITH_TIMEOUT(core.HasData(), 30000);
+            QVERIFY(core.PeakProgress() >= 0 && core.PeakProgress() < 1000);
+            QVERIFY(core.Peaks().PeakCount() < 60000);
+            QVERIFY(std::abs(core.Length() - 600000) < 100);
+            QVERIFY(!QFileInfo::exists(cache));
+            // Meanwhile the first subtitle plays.
+            w.SelectRow(0, true);
+            w.Action(QStringLiteral("ActionPlay"))->trigger();
+            QVERIFY(w.Player().IsPlaying());
+            QTRY_VERIFY_WITH_TIMEOUT(core.PeakProgress() == -1, 60000);
+            QVERIFY(std::abs(core.Peaks().PeakCount() - 60000) < 10);
+            QCOMPARE(core.Peaks().SamplesPerPeak, 480);
+            QCOMPARE(messages.Messages.size(), 0);
+        }
+        QVERIFY(QFileInfo(cache).isFile());
+        const QDateTime built = QFileInfo(cache).lastModified();
+
+        // The next start reads the cache: complete at the first poll.
+        {
+            TMainForm w(FIni, nullptr, NoRenderer);
+            w.StartUp({film, srt});
+            TWAVDisplayCore& core = w.Waveform().Core();
+            QTRY_VERIFY_WITH_TIMEOUT(core.HasData() && core.PeakProgress() == -1, 30000);
+            QVERIFY(std::abs(core.Peaks().PeakCount() - 60000) < 10);
+        }
+        QCOMPARE(QFileInfo(cache).lastModified(), built);
+
+        // A changed film is decoded again; closing the project stops it.
+        QFile f(film);
+        QVERIFY(f.open(QIODevice::Append));
+        f.write(QByteArray(16, '\0'));
+        f.close();
+        QVERIFY(!LoadMediaPeakCache(film));
+        {
+            TMainForm w(FIni, nullptr, NoRenderer);
+            w.StartUp({film, srt});
+            TWAVDisplayCore& core = w.Waveform().Core();
+            QTRY_VERIFY_WITH_TIMEOUT(core.HasData(), 30000);
+            QVERIFY(core.PeakProgress() >= 0);
+            w.Operations().CloseProject();
+            QVERIFY(!w.Media().Waveform().IsBuilding());
+            QVERIFY(!core.HasData());
+            QCOMPARE(core.PeakProgress(), -1);
+        }
+        QVERIFY(!LoadMediaPeakCache(film)); // nothing half-built was kept
+        QCOMPARE(QDir(FDir.path()).entryList({QStringLiteral("*.orvtmp"), QStringLiteral(".*.orvtmp")},
+                                             QDir::Files | QDir::Hidden),
+                 QStringList());
+    }
+
+    void aFileWithoutAudioOpensWithoutWaveform()
+    {
+        if (!FHaveFfmpeg)
+            QSKIP("ffmpeg is not on PATH");
+        TRecordingMessageSink messages;
+        TAnswerNo no;
+        TMainForm w(FIni, nullptr, NoRenderer);
+        w.MessageOverride = &messages;
+        w.AskOverride = &no;
+        w.StartUp({Path("mute.mkv")});
+        QCOMPARE(w.Project().Filename, Path("mute.orvprj"));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.Media().Waveform().IsBuilding(), 30000);
+        QVERIFY(!w.Waveform().Core().HasData());
+        QVERIFY2(w.StatusText().contains(QStringLiteral("No audio stream found")), qPrintable(w.StatusText()));
+        QCOMPARE(messages.Messages.size(), 0);
+    }
+};
+
+QTEST_MAIN(TMediaTest)
+#include "qtest_media.moc"
