@@ -29,6 +29,11 @@ inline constexpr const char* PeaksSummary =
     "refuses) is decoded and its peaks written as the program's cache, FILE.peak with FILE's whole name, or in "
     "the per-user cache when that folder cannot be written";
 
+inline constexpr const char* FramesUsage = "frames VIDEO";
+inline constexpr const char* FramesSummary =
+    "print the presentation time (ms, rounded to the nearest) of every frame of VIDEO's first video stream, "
+    "sorted, one per line, read from the container's packets without decoding";
+
 inline constexpr const char* KeyframesUsage = "keyframes [--write] VIDEO";
 inline constexpr const char* KeyframesSummary =
     "print the keyframe times (ms, one per line) of an AVI, MKV, MP4 or FLV video, as the program caches them "

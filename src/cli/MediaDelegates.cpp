@@ -41,6 +41,13 @@ static int RunExtractAudio(const QStringList& args, TCliIO& io)
 
 ORV_CLI_COMMAND("extract-audio", ExtractAudioUsage, ExtractAudioSummary, RunExtractAudio);
 
+static int RunFrames(const QStringList& args, TCliIO& io)
+{
+    return RunInHelper(MediaHelperName, "frames", args, io);
+}
+
+ORV_CLI_COMMAND("frames", FramesUsage, FramesSummary, RunFrames);
+
 // Matroska and FLV need neither FFmpeg nor the media information library:
 // read here, without starting the helper.
 static int RunKeyframes(const QStringList& args, TCliIO& io)

@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
-# orvelle-cli peaks on media other than the WAVs the program reads: the
-# peaks equal (within 1 on every value) those of ffmpeg's own decode of the
-# same file to a plain WAV; the cache stamp and its rebuild. Media are made
-# with ffmpeg at test time (skipped without it).
+# orvelle-cli frames and peaks on media: the frame times of 25 fps videos
+# in every container and of a variable-rate one (against ffprobe's packet
+# times); peaks of media other than the WAVs the program reads equal (within
+# 1 on every value) those of ffmpeg's own decode of the same file to a plain
+# WAV, with the cache stamp. Media are made with ffmpeg at test time
+# (skipped without it).
 set -u
 source "$(dirname "$0")/lib.sh" "$@"
+sc=$fixtures/scenechange
+for f in gop25-bframes.mp4 gop25-cues-after-clusters.mkv gop25.avi gop25.flv; do
+  check "frames of $f every 40 ms" test "$("$cli" frames "$sc/$f")" = "$(seq 0 40 9960)"
+done
+expect "frames of an audio file" 1 "holds no video stream" -- frames "$fixtures/audio/ima-adpcm-tone.wav"
+expect "frames of nothing" 1 "does not exist" -- frames "$tmp/none.mkv"
 if ! command -v ffmpeg >/dev/null; then
   echo "ffmpeg is not on PATH: skipped"
   exit 0
@@ -39,6 +47,20 @@ check "media peaks are named after the whole file" test -s tone.mp3.peak
 check "the cache ends with the source's stamp" test "$(tail -c 24 tone.mp3.peak | head -c 8)" = OrvSrc01
 check "the stamp holds the source's size" \
   test "$(tail -c 16 tone.mp3.peak | od -An -t d8 -N 8 | tr -d ' ')" = "$(stat -c %s tone.mp3)"
+
+# Variable frame rate: 25 fps, then 10 fps, B-frames; MKV and MP4.
+gen -f lavfi -i testsrc=size=64x48:rate=25:duration=2 -vf "setpts='if(lt(N,10),N*0.04,0.4+(N-10)*0.1)/TB'" \
+  -fps_mode vfr -c:v libx264 -preset ultrafast -bf 2 vfr.mkv
+gen -i vfr.mkv -c copy vfr.mp4
+if command -v ffprobe >/dev/null; then
+  for f in vfr.mkv vfr.mp4; do
+    want=$(ffprobe -v error -select_streams v:0 -show_entries packet=pts_time -of csv=p=0 "$f" \
+      | awk '{ printf "%d\n", $1 * 1000 + 0.5 }' | sort -n | uniq)
+    check "frames of $f are the container's times" test "$("$cli" frames "$f")" = "$want"
+  done
+fi
+check "a variable rate: 40 ms steps, then longer ones" \
+  test "$("$cli" frames vfr.mkv | awk 'NR > 1 { print $1 - p } { p = $1 }' | sort -un | head -1)" = 40
 
 gen -f lavfi -i testsrc=size=64x48:rate=25:duration=1 -c:v mpeg4 silent.mkv
 expect "a video without audio says so" 1 "No audio stream found" -- peaks silent.mkv
