@@ -108,9 +108,9 @@ int TPlaybackCommands::Focused() const
 
 int TPlaybackCommands::PlayPosition() const
 {
-    if (FPlayer.IsPlaying() && FPlayer.Renderer())
-        return FPlayer.Renderer()->GetPosition();
-    return FWave.PlayCursorPos();
+    const int t = FPlayer.IsPlaying() && FPlayer.Renderer() ? FPlayer.Renderer()->GetPosition() : FWave.PlayCursorPos();
+    // Frame-exact timing: the start of the frame on screen.
+    return FWave.FrameSnap ? FWave.FrameSnap(t) : t;
 }
 
 void TPlaybackCommands::CommonFirstSteps(bool focusWaveform, bool refreshOverlay, bool autoScroll)

@@ -77,6 +77,13 @@ QVariant TSubtitleListModel::headerData(int section, Qt::Orientation orientation
     return QVariant();
 }
 
+void TSubtitleListModel::SetTimeText(std::function<QString(int)> text)
+{
+    FTimeText = std::move(text);
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0, colStart), index(rowCount() - 1, colStop), {Qt::DisplayRole});
+}
+
 QVariant TSubtitleListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= FSubtitles.Count())
@@ -102,8 +109,8 @@ QVariant TSubtitleListModel::data(const QModelIndex& index, int role) const
             return *text;
     switch (index.column()) {
     case colIndex: return QString::number(index.row() + 1);
-    case colStart: return TimeMsToString(sub->Start);
-    case colStop: return TimeMsToString(sub->Stop);
+    case colStart: return FTimeText ? FTimeText(sub->Start) : TimeMsToString(sub->Start);
+    case colStop: return FTimeText ? FTimeText(sub->Stop) : TimeMsToString(sub->Stop);
     case colStyle: return sub->Style;
     case colText: return CrLfToPipe(sub->Text);
     case colVO: return VOColumnText(index.row());

@@ -11,6 +11,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -39,6 +40,9 @@ public:
 
     // Null: none. The model resets when it changes.
     void SetColumnSource(IListColumnSource* source);
+    // How the Start and Stop columns show a time (empty: TimeMsToString);
+    // the two columns are redrawn.
+    void SetTimeText(std::function<QString(int ms)> text);
 
     // The view's selection model, restored after list changes.
     void SetSelectionModel(QItemSelectionModel* selection) { FSelection = selection; }
@@ -74,6 +78,7 @@ private:
     TConnections FConnections;
     QItemSelectionModel* FSelection = nullptr;
     IListColumnSource* FColumns = nullptr;
+    std::function<QString(int)> FTimeText;
     int FDepth = 0;
     std::vector<const TRange*> FSavedSelection;
     const TRange* FSavedCurrent = nullptr;

@@ -626,11 +626,10 @@ void TWAVDisplayCore::DropKaraokeSyllable()
 
 int TWAVDisplayCore::SnapUnlessCtrl(int t, unsigned modifiers, TRangeList& list) const
 {
-    if ((modifiers & kmCtrl) || !SnappingEnabled)
-        return t;
-    if (auto s = SnapTime(t, list))
-        return *s;
-    return t;
+    if (!(modifiers & kmCtrl) && SnappingEnabled)
+        if (auto s = SnapTime(t, list))
+            t = *s;
+    return FrameSnap ? FrameSnap(t) : t;
 }
 
 void TWAVDisplayCore::CopySelectionToRange(bool raiseChange)

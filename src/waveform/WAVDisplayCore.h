@@ -198,6 +198,11 @@ public:
     // along the bottom of the waveform; -1 (the default, and after
     // ClearPeaks) when there is nothing to wait for.
     void SetPeakProgress(int permille);
+
+    // Frame-exact timing: every time the mouse sets (edges, selection,
+    // cursor) goes through this after the other snapping, Ctrl or not.
+    // Empty: times are kept as they are.
+    std::function<int(int ms)> FrameSnap;
     int PeakProgress() const { return FPeakProgress; }
     int BytesPerSecond() const;
 
