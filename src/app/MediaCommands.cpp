@@ -16,8 +16,8 @@ TMediaCommands::TMediaCommands(TMainForm& window)
     : QObject(&window), FWindow(window),
       FWaveform(std::make_unique<TMediaWaveform>(window.Operations(), window.Waveform().Core()))
 {
-    FConnections += FWaveform->OnStatus.Connect(
-        [this](const QString& text, int ms) { FWindow.ShowStatusMessage(text, ms); });
+    FConnections
+        += FWaveform->OnStatus.Connect([this](const QString& text, int ms) { FWindow.ShowStatusMessage(text, ms); });
     FConnections += FWaveform->OnLog.Connect([this](const QString& text) { FWindow.LogWindow().LogQuiet(text); });
 
     FFrameMode = new QAction(QStringLiteral("Times as frames"), this);
@@ -58,7 +58,8 @@ void TMediaCommands::ProjectLoaded()
         auto frames = std::make_shared<const TFrameTimes>(ReadFrameTimes(video, &FScanStop));
         if (FScanStop)
             return;
-        QMetaObject::invokeMethod(this, [this, frames] { FramesRead(frames); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, frames] { FramesRead(frames); }, Qt::QueuedConnection);
     });
 }
 

@@ -61,7 +61,7 @@ bool MakePrivateFolder(const QString& folder)
         if (mkdir(part.constData(), 0700) != 0 && errno != EEXIST)
             return false;
     }
-    struct stat st {};
+    struct stat st { };
     return stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -91,7 +91,7 @@ std::optional<TPeakData> ReadCache(const QString& cacheFile, const TSourceStamp&
 
 TSourceStamp SourceStampOf(const QString& fileName)
 {
-    struct stat st {};
+    struct stat st { };
     if (stat(EncodeFileName(fileName).constData(), &st) != 0)
         return {};
     return {int64_t(st.st_size), int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
@@ -123,8 +123,8 @@ QString MediaPeakFileBeside(const QString& mediaFileName)
 
 QString MediaPeakFileInUserCache(const QString& mediaFileName)
 {
-    const QByteArray hash =
-        QCryptographicHash::hash(EncodeFileName(AbsoluteFileName(mediaFileName)), QCryptographicHash::Sha256).toHex();
+    const QByteArray hash
+        = QCryptographicHash::hash(EncodeFileName(AbsoluteFileName(mediaFileName)), QCryptographicHash::Sha256).toHex();
     return UserCacheFolder() + QString::fromLatin1(hash.left(32)) + QStringLiteral(".peak");
 }
 

@@ -71,10 +71,10 @@ public:
         // Done; while running, scaled by the loudest peak seen so far).
         TPeakData Peaks;
         bool HasFormat = false;
-        int Permille = 0;     // progress along the track
+        int Permille = 0; // progress along the track
         bool FromCache = false;
-        QString CacheFile;    // the cache read or written (empty when none)
-        QString Error;        // why Failed
+        QString CacheFile; // the cache read or written (empty when none)
+        QString Error; // why Failed
         QStringList Warnings; // damaged stretches, an unwritable cache
     };
     // A copy of the state; cheap enough to call every few tens of ms (the
@@ -95,7 +95,7 @@ private:
     // guarded by FLock
     TUpdate FShared;
     std::vector<TPeak> FRaw; // as scanned
-    int FRawMagnitude = 0;   // the largest magnitude in FRaw
+    int FRawMagnitude = 0; // the largest magnitude in FRaw
     int FDurationMs = 0;
     uint64_t FVersion = 0, FPolledVersion = 0;
 };

@@ -20,8 +20,8 @@ int TFrameTimes::FrameAt(int ms) const
 {
     // Frames whose rounded time is ms or earlier: what the program's
     // millisecond times can name.
-    const auto it = std::upper_bound(TimesUs.begin(), TimesUs.end(), ms,
-                                     [](int t, int64_t us) { return t < ToMs(us); });
+    const auto it
+        = std::upper_bound(TimesUs.begin(), TimesUs.end(), ms, [](int t, int64_t us) { return t < ToMs(us); });
     return int(it - TimesUs.begin()) - 1;
 }
 

@@ -71,9 +71,9 @@ private Q_SLOTS:
             return;
         // Ten minutes of sound take long enough to decode to be seen filling.
         QVERIFY(Generate(Path("film.mkv"),
-                         {"-f", "lavfi", "-i", "color=c=black:s=32x32:r=25:d=600", "-f", "lavfi", "-i",
-                          "sine=frequency=440:sample_rate=48000:duration=600", "-ac", "2", "-c:v", "mpeg4", "-g", "250",
-                          "-c:a", "aac", "-b:a", "48k"}));
+            {"-f", "lavfi", "-i", "color=c=black:s=32x32:r=25:d=600", "-f", "lavfi", "-i",
+                "sine=frequency=440:sample_rate=48000:duration=600", "-ac", "2", "-c:v", "mpeg4", "-g", "250", "-c:a",
+                "aac", "-b:a", "48k"}));
         QVERIFY(Generate(Path("mute.mkv"), {"-f", "lavfi", "-i", "color=c=black:s=32x32:r=25:d=2", "-c:v", "mpeg4"}));
     }
 
@@ -145,9 +145,9 @@ private Q_SLOTS:
             QCOMPARE(core.PeakProgress(), -1);
         }
         QVERIFY(!LoadMediaPeakCache(film)); // nothing half-built was kept
-        QCOMPARE(QDir(FDir.path()).entryList({QStringLiteral("*.orvtmp"), QStringLiteral(".*.orvtmp")},
-                                             QDir::Files | QDir::Hidden),
-                 QStringList());
+        QCOMPARE(QDir(FDir.path())
+                     .entryList({QStringLiteral("*.orvtmp"), QStringLiteral(".*.orvtmp")}, QDir::Files | QDir::Hidden),
+            QStringList());
     }
 
     void aFileWithoutAudioOpensWithoutWaveform()

@@ -13,8 +13,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <thread>
 #include <unistd.h>
 
@@ -43,8 +43,9 @@ protected:
     }
     QString TwoMinutes()
     {
-        return Make("film.mkv", {"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=48000:duration=120", "-ac", "2",
-                                 "-c:a", "aac", "-b:a", "48k"});
+        return Make("film.mkv",
+            {"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=48000:duration=120", "-ac", "2", "-c:a", "aac",
+                "-b:a", "48k"});
     }
     // Polls until the job ends; counts the updates seen while it ran.
     static TMediaPeakJob::TUpdate RunToEnd(TMediaPeakJob& job, int& partial, int& lastCount)
@@ -97,7 +98,8 @@ TEST_F(MediaPeaksTest, PeaksArriveThenAreCachedAndReused)
     ASSERT_EQ(direct.PeakCount(), done.Peaks.PeakCount());
     for (int i = 0; i < direct.PeakCount(); ++i)
         ASSERT_TRUE(direct.Peaks[size_t(i)].Max == done.Peaks.Peaks[size_t(i)].Max
-                    && direct.Peaks[size_t(i)].Min == done.Peaks.Peaks[size_t(i)].Min) << i;
+            && direct.Peaks[size_t(i)].Min == done.Peaks.Peaks[size_t(i)].Min)
+            << i;
     QFile cache(done.CacheFile);
     ASSERT_TRUE(cache.open(QIODevice::ReadOnly));
     const auto stamp = ParseSourceStamp(cache.readAll());
@@ -162,9 +164,8 @@ TEST_F(MediaPeaksTest, AStopKeepsNothingAndRefusalsSayWhy)
     struct {
         QString File;
         const char* Why;
-    } const cases[] = {{mute, "No audio stream found"},
-                       {text, "not a video or audio file"},
-                       {Dir.filePath(QStringLiteral("gone.mkv")), "File not found"}};
+    } const cases[] = {{mute, "No audio stream found"}, {text, "not a video or audio file"},
+        {Dir.filePath(QStringLiteral("gone.mkv")), "File not found"}};
     for (const auto& c : cases) {
         job.Start(c.File);
         ASSERT_TRUE(job.WaitForFinished(60000));
