@@ -515,6 +515,7 @@ void TAudioExtractor::Work()
         const QString peakName = ResolvedPeakFile();
         const uint64_t maxData = MaxWavDataBytes;
         const auto onPeaks = OnPeaks;
+        const bool fillSkipped = SilenceForSkippedStretches;
         const QByteArray peakTrailer = PeakFileTrailer;
 
         int outRate = 0, outChannels = 0;
@@ -696,7 +697,9 @@ void TAudioExtractor::Work()
                 setUpOutputs(f);
             if (f->best_effort_timestamp != AV_NOPTS_VALUE) {
                 const int64_t atUs = av_rescale_q(f->best_effort_timestamp, st->time_base, AV_TIME_BASE_Q);
-                if (nextUs != INT64_MIN && (atUs < nextUs - MaxBackwardStepUs || atUs > nextUs + MaxForwardStepUs)) {
+                const bool skipped = fillSkipped && !timelineBroken && (endUs == INT64_MIN || atUs <= endUs);
+                if (nextUs != INT64_MIN
+                    && (atUs < nextUs - MaxBackwardStepUs || (atUs > nextUs + MaxForwardStepUs && !skipped))) {
                     if (++jumps <= MaxJumpsListed)
                         Warn(QStringLiteral("The timestamps jump from %1 to %2 after %3 of audio; the audio goes on "
                                             "without a gap.")

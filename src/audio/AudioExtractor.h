@@ -111,6 +111,11 @@ public:
     // The dialog's options by default; the command line names its own.
     QString TooLargeAdvice = QStringLiteral(
         "Choose \"Convert to reduce file size (Mono + Sample rate divided by 2)\" or \"Only create peak file\".");
+    // A forward jump of the timestamps that ends before the announced end
+    // (a damaged stretch the demuxer skipped) becomes silence of its length,
+    // so that what follows stays at its time, instead of counting as a jump
+    // to run on without a gap. For the waveform of a single file.
+    bool SilenceForSkippedStretches = false;
     // Bytes written after the peaks of the peak file (a cache's stamp).
     QByteArray PeakFileTrailer;
     // Called on the worker thread whenever peaks were completed, with the

@@ -314,6 +314,7 @@ void TMediaPeakJob::Work(QString media, int track)
     extractor.ConversionType = etOnlyPeak;
     extractor.PeakFile = target;
     extractor.PeakFileTrailer = SerializeSourceStamp(stamp);
+    extractor.SilenceForSkippedStretches = true;
     extractor.OnPeaks = [this](const TPeakBuilder& b) { Publish(b); };
     if (!extractor.Run()) {
         finish(TMediaPeakState::Failed, extractor.GetErrorMessage(), warnings);

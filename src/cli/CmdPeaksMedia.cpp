@@ -29,6 +29,7 @@ static int RunPeaksMedia(const QStringList& args, TCliIO& io)
     x.ConversionType = etOnlyPeak;
     x.PeakFile = out;
     x.PeakFileTrailer = SerializeSourceStamp(stamp);
+    x.SilenceForSkippedStretches = true;
     if (!x.Run())
         return Fail(io, x.GetErrorMessage());
     int shown = -1;

@@ -62,6 +62,14 @@ fi
 check "a variable rate: 40 ms steps, then longer ones" \
   test "$("$cli" frames vfr.mkv | awk 'NR > 1 { print $1 - p } { p = $1 }' | sort -un | head -1)" = 40
 
+# A damaged stretch in the middle: silence of its length, and a warning.
+gen -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=10" -ac 2 -c:a aac -b:a 96k damaged.mkv
+dd if=/dev/zero of=damaged.mkv bs=1 seek=$(( $(stat -c %s damaged.mkv) / 2 )) count=8000 conv=notrunc 2>/dev/null
+expect "a damaged stretch is said" 0 "filled with silence" -- peaks damaged.mkv
+check "the peaks keep the whole length" test "$(od -An -t d4 -j 28 -N 4 damaged.mkv.peak | tr -d ' ')" -ge 1000
+flat=$(values damaged.mkv.peak | paste - - | awk '$1 == 0 && $2 == 0 { n++ } END { print n + 0 }')
+check "a flat stretch where it was damaged ($flat peaks)" test "$flat" -ge 100
+
 gen -f lavfi -i testsrc=size=64x48:rate=25:duration=1 -c:v mpeg4 silent.mkv
 expect "a video without audio says so" 1 "No audio stream found" -- peaks silent.mkv
 check "nothing written for it" test ! -e silent.mkv.peak
