@@ -44,7 +44,7 @@ for f in "aac-stereo-$seconds.mkv" "ac3-5.1-$seconds.mp4" "opus-$seconds.webm"; 
   hyperfine -N --warmup 1 --min-runs 3 --export-json "$json" --prepare "rm -f $in.peak" \
     -n peaks "$cli peaks $in" -n ffmpeg-decode "ffmpeg -v error -i $in -vn -f null -" >/dev/null
   ratio "$json" peaks ffmpeg-decode "peaks / decode (target <= 1.2) ="
-  "$build/bench/media/bench_media_ui" "$in" | sed 's/^/  /'
+  QT_QPA_PLATFORM=offscreen "$build/bench/media/bench_media_ui" "$in" | sed 's/^/  /'
 done
 for f in "h264-$seconds.mkv" "h264-$seconds.mp4"; do
   in=$data/$f
