@@ -8,6 +8,7 @@
 #include "audio/MediaPeaks.h"
 #include "document/SubtitleDocument.h"
 #include "model/Messages.h"
+#include "waveform/ArrivingPeaks.h"
 #include "waveform/WAVDisplayCore.h"
 #include "waveform/WaveformPainter.h"
 
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
         core.OnUpdateView.Connect([&](int flags) { painter.UpdateView(flags); });
         core.SetClientSize(1280, 300);
         core.ZoomRange(0, 15000);
+        TArrivingPeaks arriving(core);
         TMediaPeakJob job;
         TMediaPeakJob::TUpdate u;
         const auto start = TClock::now();
@@ -50,12 +52,9 @@ int main(int argc, char** argv)
             std::this_thread::sleep_until(start + std::chrono::milliseconds(50) * (polls + 1));
             ++polls;
             const auto t0 = TClock::now();
-            const bool changed = job.Poll(u);
-            if (changed && (u.State == TMediaPeakState::Running || u.State == TMediaPeakState::Done)
-                && !u.Peaks.Peaks.empty()) {
-                core.SetPeakData(u.Peaks);
-                core.SetPeakProgress(u.State == TMediaPeakState::Done ? -1 : u.Permille);
-                if (first < 0)
+            if (job.Poll(u)) {
+                arriving.Take(u);
+                if (first < 0 && core.HasData())
                     first = Ms(TClock::now() - start);
             }
             longest = std::max(longest, Ms(TClock::now() - t0));

@@ -8,7 +8,7 @@
 namespace orv {
 
 TMediaWaveform::TMediaWaveform(TProjectOperations& operations, TWAVDisplayCore& wave, QObject* parent)
-    : QObject(parent), FOps(operations), FWave(wave)
+    : QObject(parent), FOps(operations), FWave(wave), FArriving(wave)
 {
     FPoll.setInterval(PollIntervalMs);
     connect(&FPoll, &QTimer::timeout, this, [this] { PollNow(); });
@@ -27,6 +27,7 @@ void TMediaWaveform::Start(const QString& media)
     FMedia = media;
     FBuilding = true;
     FUpdate = TMediaPeakJob::TUpdate();
+    FArriving.Reset();
     FJob.Start(media);
     FPoll.start();
     OnStatus(QStringLiteral("Building the waveform of %1...").arg(QFileInfo(media).fileName()), 4000);
@@ -46,20 +47,16 @@ void TMediaWaveform::PollNow()
 {
     if (!FBuilding || !FJob.Poll(FUpdate))
         return;
-    const TMediaPeakJob::TUpdate& u = FUpdate;
+    TMediaPeakJob::TUpdate& u = FUpdate;
     const QString name = QFileInfo(FMedia).fileName();
     switch (u.State) {
     case TMediaPeakState::Running:
-        if (u.HasFormat && !u.Peaks.Peaks.empty()) {
-            FWave.SetPeakData(u.Peaks);
-            FWave.SetPeakProgress(u.Permille);
-        }
+        FArriving.Take(FUpdate);
         return;
     case TMediaPeakState::Done:
         FPoll.stop();
         FBuilding = false;
-        FWave.SetPeakData(u.Peaks);
-        FWave.SetPeakProgress(-1);
+        FArriving.Take(FUpdate);
         for (const QString& w : u.Warnings)
             OnLog(QStringLiteral("%1: %2").arg(FMedia, w));
         if (u.FromCache)
@@ -71,6 +68,7 @@ void TMediaWaveform::PollNow()
     case TMediaPeakState::Failed: {
         FPoll.stop();
         FBuilding = false;
+        FArriving.Reset();
         FWave.ClearPeaks();
         FWave.UpdateView(uvWaveFull);
         const QString text = QStringLiteral("No waveform for %1: %2").arg(name, u.Error);

@@ -8,6 +8,7 @@
 // be decoded leaves the project without a waveform and says why in the
 // status bar and the log. UI thread.
 #include "audio/MediaPeaks.h"
+#include "waveform/ArrivingPeaks.h"
 #include "model/Signal.h"
 
 #include <QObject>
@@ -45,6 +46,7 @@ private:
     TWAVDisplayCore& FWave;
     TMediaPeakJob FJob;
     TMediaPeakJob::TUpdate FUpdate;
+    TArrivingPeaks FArriving;
     QTimer FPoll;
     QString FMedia;
     bool FBuilding = false;

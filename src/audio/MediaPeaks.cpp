@@ -170,6 +170,7 @@ void TMediaPeakJob::Start(const QString& media, int audioTrack)
         FShared = TUpdate();
         FShared.State = TMediaPeakState::Running;
         FRaw.clear();
+        FPublished = 0;
         FRawMagnitude = 0;
         FDurationMs = 0;
         ++FVersion;
@@ -209,32 +210,30 @@ bool TMediaPeakJob::WaitForFinished(int timeoutMs)
 
 bool TMediaPeakJob::Poll(TUpdate& update)
 {
-    double gain = 1.0;
-    {
-        std::lock_guard lock(FLock);
-        if (FVersion == FPolledVersion)
-            return false;
-        FPolledVersion = FVersion;
-        TPeakData peaks;
-        peaks.Peaks.swap(update.Peaks.Peaks); // the caller's buffer is reused
-        update = FShared;
-        if (FShared.State == TMediaPeakState::Done)
-            return true; // the finished peaks are in FShared
-        peaks.LengthMs = FShared.Peaks.LengthMs;
-        peaks.SampleRate = FShared.Peaks.SampleRate;
-        peaks.Channels = FShared.Peaks.Channels;
-        peaks.BitsPerSample = FShared.Peaks.BitsPerSample;
-        peaks.SamplesPerPeak = FShared.Peaks.SamplesPerPeak;
-        peaks.Peaks.assign(FRaw.begin(), FRaw.end());
-        if (FRawMagnitude > 0)
-            gain = 32768.0 / FRawMagnitude;
-        update.Peaks = std::move(peaks);
-    }
-    if (gain > 1.1) {
-        for (TPeak& p : update.Peaks.Peaks) {
-            p.Max = int16_t(std::clamp<double>(std::nearbyint(p.Max * gain), -32768, 32767));
-            p.Min = int16_t(std::clamp<double>(std::nearbyint(p.Min * gain), -32768, 32767));
-        }
+    std::lock_guard lock(FLock);
+    if (FVersion == FPolledVersion)
+        return false;
+    FPolledVersion = FVersion;
+    update.State = FShared.State;
+    update.HasFormat = FShared.HasFormat;
+    update.Magnitude = FRawMagnitude;
+    update.Permille = FShared.Permille;
+    update.FromCache = FShared.FromCache;
+    update.CacheFile = FShared.CacheFile;
+    update.Error = FShared.Error;
+    update.Warnings = FShared.Warnings;
+    update.NewPeaks.swap(FRaw);
+    FRaw.clear();
+    if (FShared.State == TMediaPeakState::Done) {
+        update.Peaks = std::move(FShared.Peaks);
+        FShared.Peaks = TPeakData();
+    } else {
+        update.Peaks.LengthMs = FShared.Peaks.LengthMs;
+        update.Peaks.SampleRate = FShared.Peaks.SampleRate;
+        update.Peaks.Channels = FShared.Peaks.Channels;
+        update.Peaks.BitsPerSample = FShared.Peaks.BitsPerSample;
+        update.Peaks.SamplesPerPeak = FShared.Peaks.SamplesPerPeak;
+        update.Peaks.Peaks.clear();
     }
     return true;
 }
@@ -250,11 +249,12 @@ void TMediaPeakJob::Publish(const TPeakBuilder& builder)
         FShared.Peaks.BitsPerSample = 16;
         FShared.Peaks.SamplesPerPeak = builder.SamplesPerPeak();
     }
-    for (size_t i = FRaw.size(); i < all.size(); ++i) {
+    for (size_t i = FPublished; i < all.size(); ++i) {
         FRaw.push_back(all[i]);
         FRawMagnitude = std::max({FRawMagnitude, std::abs(int(all[i].Max)), std::abs(int(all[i].Min))});
     }
-    const int64_t doneMs = int64_t(FRaw.size()) * builder.SamplesPerPeak() * 1000 / std::max(1, builder.SampleRate());
+    FPublished = all.size();
+    const int64_t doneMs = int64_t(all.size()) * builder.SamplesPerPeak() * 1000 / std::max(1, builder.SampleRate());
     FShared.Peaks.LengthMs = int(std::max<int64_t>(FDurationMs, doneMs));
     if (FDurationMs > 0)
         FShared.Permille = int(std::clamp<int64_t>(doneMs * 1000 / FDurationMs, 0, 999));

@@ -66,20 +66,24 @@ public:
 
     struct TUpdate {
         TMediaPeakState State = TMediaPeakState::Idle;
-        // Filled once the format is known: rate, channels, SamplesPerPeak,
-        // the expected length, and every peak so far (normalised when
-        // Done; while running, scaled by the loudest peak seen so far).
+        // Once the format is known: rate, channels, SamplesPerPeak and the
+        // expected length; when Done, every peak too (normalised).
         TPeakData Peaks;
         bool HasFormat = false;
+        // While running: the peaks completed since the previous poll, as
+        // scanned (not normalised), and the largest magnitude of all the
+        // peaks so far (32768 / it is the gain that normalises them).
+        std::vector<TPeak> NewPeaks;
+        int Magnitude = 0;
         int Permille = 0; // progress along the track
         bool FromCache = false;
         QString CacheFile; // the cache read or written (empty when none)
         QString Error; // why Failed
         QStringList Warnings; // damaged stretches, an unwritable cache
     };
-    // A copy of the state; cheap enough to call every few tens of ms (the
-    // peaks are copied only when new ones arrived since the last call).
-    // Returns false when nothing changed since the last call.
+    // Takes what happened since the last call: the state, the new peaks,
+    // the finished peaks once (moved out). Costs what is new, never a copy
+    // of every peak. Returns false when nothing changed since the last call.
     bool Poll(TUpdate& update);
     TMediaPeakState State() const;
     // Waits at most timeoutMs for the job to end; true when it has.
@@ -94,7 +98,8 @@ private:
     mutable std::mutex FLock;
     // guarded by FLock
     TUpdate FShared;
-    std::vector<TPeak> FRaw; // as scanned
+    std::vector<TPeak> FRaw; // as scanned, not yet polled
+    size_t FPublished = 0; // peaks of the builder taken so far
     int FRawMagnitude = 0; // the largest magnitude in FRaw
     int FDurationMs = 0;
     uint64_t FVersion = 0, FPolledVersion = 0;

@@ -457,6 +457,14 @@ void TWAVDisplayCore::ClearPeaks()
     FPeakProgress = -1;
 }
 
+void TWAVDisplayCore::AppendPeaks(const TPeak* peaks, int count)
+{
+    if (!FHasData || count <= 0)
+        return;
+    FPeaks.Peaks.insert(FPeaks.Peaks.end(), peaks, peaks + count);
+    UpdateView(uvWaveFull);
+}
+
 void TWAVDisplayCore::SetPeakProgress(int permille)
 {
     permille = permille < 0 ? -1 : std::min(permille, 1000);

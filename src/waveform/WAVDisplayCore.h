@@ -198,6 +198,9 @@ public:
     // along the bottom of the waveform; -1 (the default, and after
     // ClearPeaks) when there is nothing to wait for.
     void SetPeakProgress(int permille);
+    // Peaks still arriving: appended to those SetPeakData gave (whose
+    // format and length stay), and the waveform redrawn.
+    void AppendPeaks(const TPeak* peaks, int count);
 
     // Frame-exact timing: every time the mouse sets (edges, selection,
     // cursor) goes through this after the other snapping, Ctrl or not.

@@ -47,7 +47,8 @@ protected:
             {"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=48000:duration=120", "-ac", "2", "-c:a", "aac",
                 "-b:a", "48k"});
     }
-    // Polls until the job ends; counts the updates seen while it ran.
+    // Polls until the job ends; counts the updates and the peaks that came
+    // while it ran.
     static TMediaPeakJob::TUpdate RunToEnd(TMediaPeakJob& job, int& partial, int& lastCount)
     {
         TMediaPeakJob::TUpdate u;
@@ -55,11 +56,12 @@ protected:
         lastCount = 0;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (std::chrono::steady_clock::now() < deadline) {
-            if (job.Poll(u) && u.State == TMediaPeakState::Running && !u.Peaks.Peaks.empty()) {
-                EXPECT_GE(u.Peaks.PeakCount(), lastCount); // peaks only grow
-                lastCount = u.Peaks.PeakCount();
+            if (job.Poll(u) && u.State == TMediaPeakState::Running && !u.NewPeaks.empty()) {
+                lastCount += int(u.NewPeaks.size());
+                u.NewPeaks.clear();
                 EXPECT_TRUE(u.HasFormat);
                 EXPECT_EQ(u.Peaks.SamplesPerPeak, 480);
+                EXPECT_GT(u.Magnitude, 0);
                 ++partial;
             }
             if (u.State != TMediaPeakState::Running)
