@@ -67,7 +67,7 @@ int main(int argc, char** argv)
         }
         std::printf(
             "%s: first waveform %.0f ms, whole peak file %.2f s (%d peaks), longest poll %.2f ms over %d polls\n",
-            argv[i], first, Ms(TClock::now() - start) / 1000.0, u.Peaks.PeakCount(), longest, polls);
+            argv[i], first, Ms(TClock::now() - start) / 1000.0, core.Peaks().PeakCount(), longest, polls);
     }
     return 0;
 }
