@@ -155,6 +155,15 @@ void TSpectrogramBuilder::EmitColumn(const float* window)
             p = std::max(p, x[b].re * x[b].re + x[b].im * x[b].im);
         col[r] = uint8_t(std::upper_bound(edges, edges + 255, p) - edges);
     }
+    // The overview column this one belongs to: started by its first column.
+    const int factor = SpectrogramOverviewFactor;
+    if (FColumns % factor == 0) {
+        FOverview.append(reinterpret_cast<const char*>(col), rows);
+    } else {
+        auto* o = reinterpret_cast<uint8_t*>(FOverview.data() + FOverview.size() - rows);
+        for (int r = 0; r < rows; ++r)
+            o[r] = std::max(o[r], col[r]);
+    }
     ++FColumns;
     if (FPending.size() >= FlushBytes)
         FlushOut();
@@ -185,6 +194,8 @@ TSpectrogramHeader TSpectrogramBuilder::Finish(int lengthMs)
         FNext += size_t(hop);
     }
     FlushOut();
+    if (FOut.write(FOverview) != FOverview.size())
+        throw TFileError(QStringLiteral("Cannot write the spectrogram: %1").arg(FOut.errorString()));
     TSpectrogramHeader h;
     h.Source = FSource;
     h.SampleRate = FRate;

@@ -8,7 +8,9 @@
 // before the start and after the end count as silence), FFmpeg's real
 // transform (av_tx), and per row the strongest bin of the rows' even share
 // of 0 .. rate/2, in dB against a full-scale sine, mapped linearly from
-// -RangeDb (0) to 0 dBFS (255). Columns = ceil(samples / hop).
+// -RangeDb (0) to 0 dBFS (255). Columns = ceil(samples / hop). The
+// overview (the largest value of every OverviewFactor columns) is kept in
+// memory, 1/64 of the columns, and written after them at the end.
 //
 // One thread at a time.
 #include "spectrogram/SpectrogramFile.h"
@@ -70,6 +72,7 @@ private:
     int64_t FInput = 0;             // samples fed
     int64_t FColumns = 0;           // columns emitted
     QByteArray FPending;            // columns not yet written
+    QByteArray FOverview;           // the overview so far, written at the end
     bool FFinished = false;
 };
 

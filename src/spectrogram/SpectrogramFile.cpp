@@ -99,7 +99,7 @@ QByteArray SerializeSpectrogramHeader(const TSpectrogramHeader& h)
     Put32(p + 48, uint32_t(h.Columns));
     Put32(p + 52, uint32_t(h.LengthMs));
     Put32(p + 56, uint32_t(h.RangeDb));
-    Put32(p + 60, 0);
+    Put32(p + 60, uint32_t(h.OverviewFactor));
     return bytes;
 }
 
@@ -112,7 +112,7 @@ TSpectrogramHeader ParseSpectrogramHeader(QByteArrayView bytes, int64_t fileSize
         Refuse(QStringLiteral("no spectrogram signature"));
     if (Get32(p + 8) != SpectrogramFileVersion)
         Refuse(QStringLiteral("version %1, this program reads version %2").arg(Get32(p + 8)).arg(SpectrogramFileVersion));
-    if (Get32(p + 12) != uint32_t(SpectrogramHeaderBytes) || Get32(p + 60) != 0)
+    if (Get32(p + 12) != uint32_t(SpectrogramHeaderBytes))
         Refuse(QStringLiteral("unknown header layout"));
     TSpectrogramHeader h;
     h.Source.Size = Get64(p + 16);
@@ -131,9 +131,14 @@ TSpectrogramHeader ParseSpectrogramHeader(QByteArrayView bytes, int64_t fileSize
         Refuse(QStringLiteral("counts out of range"));
     if (range < 1 || range > 255)
         Refuse(QStringLiteral("range %1 dB").arg(range));
-    // Exactly the columns counted: a cut or padded file is not ours.
-    if (uint64_t(fileSize) - uint64_t(SpectrogramHeaderBytes) != uint64_t(columns) * rows)
-        Refuse(QStringLiteral("%1 bytes of data for %2 columns of %3 rows")
+    const uint32_t factor = Get32(p + 60);
+    if (factor < 2 || factor > 65536)
+        Refuse(QStringLiteral("overview factor %1").arg(factor));
+    // Exactly the columns counted and their overview: a cut or padded file
+    // is not ours.
+    const uint64_t overview = (uint64_t(columns) + factor - 1) / factor;
+    if (uint64_t(fileSize) - uint64_t(SpectrogramHeaderBytes) != (uint64_t(columns) + overview) * rows)
+        Refuse(QStringLiteral("%1 bytes of data for %2 columns of %3 rows and their overview")
                    .arg(fileSize - SpectrogramHeaderBytes).arg(columns).arg(rows));
     h.SampleRate = int(rate);
     h.FftSize = int(fft);
@@ -142,6 +147,7 @@ TSpectrogramHeader ParseSpectrogramHeader(QByteArrayView bytes, int64_t fileSize
     h.Columns = int(columns);
     h.LengthMs = int(length);
     h.RangeDb = int(range);
+    h.OverviewFactor = int(factor);
     return h;
 }
 
@@ -164,16 +170,26 @@ std::unique_ptr<TSpectrogramReader> TSpectrogramReader::Open(const QString& file
 
 void TSpectrogramReader::ReadColumns(int64_t first, int count, uint8_t* out)
 {
+    Read(SpectrogramHeaderBytes, FHeader.Columns, first, count, out);
+}
+
+void TSpectrogramReader::ReadOverviewColumns(int64_t first, int count, uint8_t* out)
+{
+    Read(SpectrogramHeaderBytes + int64_t(FHeader.Columns) * FHeader.Rows, FHeader.OverviewColumns(), first, count, out);
+}
+
+void TSpectrogramReader::Read(int64_t offset, int64_t columns, int64_t first, int count, uint8_t* out)
+{
     if (count <= 0)
         return;
     const int rows = FHeader.Rows;
     std::memset(out, 0, size_t(count) * size_t(rows));
     const int64_t from = std::max<int64_t>(first, 0);
-    const int64_t to = std::min<int64_t>(first + count, FHeader.Columns);
+    const int64_t to = std::min<int64_t>(first + count, columns);
     if (from >= to)
         return;
     const int64_t bytes = (to - from) * rows;
-    if (!FDevice->seek(SpectrogramHeaderBytes + from * rows))
+    if (!FDevice->seek(offset + from * rows))
         throw TStreamReadError(QStringLiteral("The spectrogram file cannot be read: %1").arg(FDevice->errorString()));
     char* dst = reinterpret_cast<char*>(out + (from - first) * rows);
     int64_t done = 0;

@@ -17,7 +17,9 @@
 namespace orv {
 
 constexpr int SpectrogramHeaderBytes = 64;
-constexpr uint32_t SpectrogramFileVersion = 1;
+constexpr uint32_t SpectrogramFileVersion = 2;
+// Columns per column of the overview that follows the columns.
+constexpr int SpectrogramOverviewFactor = 64;
 
 // The identity of the source a cache was made from.
 struct TSpectrogramSource {
@@ -37,6 +39,11 @@ struct TSpectrogramHeader {
     int Columns = 0;
     int LengthMs = 0;    // the audio's duration
     int RangeDb = 0;     // value 0 is -RangeDb dBFS or less, 255 is 0 dBFS
+    int OverviewFactor = SpectrogramOverviewFactor; // columns per overview column
+
+    // Overview column k holds, per row, the largest value of columns
+    // [k x OverviewFactor, (k + 1) x OverviewFactor).
+    int64_t OverviewColumns() const { return (int64_t(Columns) + OverviewFactor - 1) / OverviewFactor; }
 
     // Time of the start of column c, in ms.
     double ColumnMs(int64_t c) const { return double(c) * HopSamples * 1000.0 / SampleRate; }
@@ -64,8 +71,11 @@ public:
     // outside the file are zero. Throws TStreamReadError when the device
     // returns less than the file held when it was opened.
     void ReadColumns(int64_t first, int count, uint8_t* out);
+    // The same over the overview's columns.
+    void ReadOverviewColumns(int64_t first, int count, uint8_t* out);
 
 private:
+    void Read(int64_t offset, int64_t columns, int64_t first, int count, uint8_t* out);
     std::unique_ptr<QIODevice> FDevice;
     TSpectrogramHeader FHeader;
 };

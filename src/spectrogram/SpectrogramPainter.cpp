@@ -43,8 +43,10 @@ constexpr uint32_t Magma[256] = {
     0xFCF0B2, 0xFCF2B4, 0xFCF4B6, 0xFCF6B8, 0xFCF7B9, 0xFCF9BB, 0xFCFBBD, 0xFCFDBF,
 };
 
-// Contiguous reads up to this many columns; beyond, each pixel reads its own.
-constexpr int64_t MaxSpanColumns = 8192;
+// A page reads its columns in one piece up to this many (8 MB of 256 rows);
+// beyond, it reads the overview, and beyond that again each pixel samples
+// its own.
+constexpr int64_t MaxSpanColumns = 32768;
 constexpr int MaxColumnsPerPixel = 4;
 } // namespace
 
@@ -63,12 +65,20 @@ void DrawSpectrogram(TSpectrogramReader& reader, QImage& image, int x0, int x1, 
     if (x0 >= x1 || top >= bottom || page.MsPerPixel <= 0 || image.format() != QImage::Format_RGB32)
         return;
     const int rows = h.Rows;
-    const double colMs = h.ColumnMs(1);
+    // The full columns, or the overview's when a page spans too many.
+    bool overview = false;
+    double colMs = h.ColumnMs(1);
     // Columns [first, last) of pixel x.
     auto columnsOf = [&](int x, int64_t& first, int64_t& last) {
         const double t0 = page.StartMs + x * page.MsPerPixel;
         first = int64_t(std::floor(t0 / colMs));
         last = std::max(first + 1, int64_t(std::floor((t0 + page.MsPerPixel) / colMs)));
+    };
+    auto read = [&](int64_t first, int count, uint8_t* out) {
+        if (overview)
+            reader.ReadOverviewColumns(first, count, out);
+        else
+            reader.ReadColumns(first, count, out);
     };
     // Rows [r0, r1) of each image row, the highest frequencies at the top.
     const int height = page.Height;
@@ -82,11 +92,17 @@ void DrawSpectrogram(TSpectrogramReader& reader, QImage& image, int x0, int x1, 
     int64_t spanFirst, spanLast, dummy;
     columnsOf(x0, spanFirst, dummy);
     columnsOf(x1 - 1, dummy, spanLast);
+    if (spanLast - spanFirst > MaxSpanColumns) {
+        overview = true;
+        colMs *= h.OverviewFactor;
+        columnsOf(x0, spanFirst, dummy);
+        columnsOf(x1 - 1, dummy, spanLast);
+    }
     const bool contiguous = spanLast - spanFirst <= MaxSpanColumns;
     std::vector<uint8_t> span;
     if (contiguous) {
         span.resize(size_t(spanLast - spanFirst) * size_t(rows));
-        reader.ReadColumns(spanFirst, int(spanLast - spanFirst), span.data());
+        read(spanFirst, int(spanLast - spanFirst), span.data());
     }
     uchar* bits = image.bits();
     const qsizetype bpl = image.bytesPerLine();
@@ -103,7 +119,7 @@ void DrawSpectrogram(TSpectrogramReader& reader, QImage& image, int x0, int x1, 
         } else {
             count = int(std::min<int64_t>(last - first, MaxColumnsPerPixel));
             for (int k = 0; k < count; ++k)
-                reader.ReadColumns(first + (last - first) * k / count, 1, own.data() + size_t(k) * size_t(rows));
+                read(first + (last - first) * k / count, 1, own.data() + size_t(k) * size_t(rows));
             cols = own.data();
         }
         // The strongest value of the pixel's columns, then of its rows.

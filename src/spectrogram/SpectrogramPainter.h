@@ -2,9 +2,10 @@
 // Drawing a page of a spectrogram from its cache: the waveform area's
 // columns as times, frequencies from 0 Hz at the bottom to half the sample
 // rate at the top, values through the magma colour map. Each pixel shows the
-// strongest value of the columns and rows it covers (up to four columns,
-// evenly spread, when it covers many). Any thread; the reader is used only
-// by the calling thread meanwhile.
+// strongest value of the columns and rows it covers: of the columns when the
+// page spans up to 32,768 of them (one read), else of the overview's, and
+// when even those are more, of up to four evenly spread across the pixel.
+// Any thread; the reader is used only by the calling thread meanwhile.
 #include "spectrogram/SpectrogramFile.h"
 #include <QImage>
 #include <QRgb>

@@ -228,7 +228,7 @@ TEST(SpectrogramBuilder, ColumnsCoverEveryHop)
             b.AddMono(zeros.data() + at, std::min(777, samples - at));
         const TSpectrogramHeader h = b.Finish(samples / 48);
         EXPECT_EQ(h.Columns, (samples + 479) / 480) << samples;
-        EXPECT_EQ(out.size(), SpectrogramHeaderBytes + int64_t(h.Columns) * h.Rows) << samples;
+        EXPECT_EQ(out.size(), SpectrogramHeaderBytes + (int64_t(h.Columns) + h.OverviewColumns()) * h.Rows) << samples;
         EXPECT_EQ(ParseSpectrogramHeader(out.data(), out.size()).Columns, h.Columns);
         EXPECT_EQ(out.data().mid(SpectrogramHeaderBytes).count('\0'), out.size() - SpectrogramHeaderBytes);
     }
@@ -245,11 +245,14 @@ TEST(SpectrogramFile, HeadersThatDoNotHoldAreRefused)
     h.Columns = 3;
     h.LengthMs = 30;
     h.RangeDb = 100;
-    const QByteArray good = SerializeSpectrogramHeader(h) + QByteArray(12, 'x');
+    // Three columns of four rows, and their one overview column.
+    const QByteArray good = SerializeSpectrogramHeader(h) + QByteArray(12, 'x') + QByteArray(4, 'o');
     const TSpectrogramHeader back = ParseSpectrogramHeader(good, good.size());
     EXPECT_EQ(back.Source, h.Source);
     EXPECT_EQ(back.Columns, 3);
     EXPECT_EQ(back.Rows, 4);
+    EXPECT_EQ(back.OverviewFactor, 64);
+    EXPECT_EQ(back.OverviewColumns(), 1);
 
     auto with = [&](int at, uint32_t v) {
         QByteArray b = good;
@@ -259,7 +262,7 @@ TEST(SpectrogramFile, HeadersThatDoNotHoldAreRefused)
     struct { const char* What; QByteArray Bytes; } bad[] = {
         {"short", good.left(63)},
         {"magic", QByteArray("ORVSPECX") + good.mid(8)},
-        {"version", with(8, 2)},
+        {"version", with(8, 1)},
         {"header size", with(12, 65)},
         {"rate", with(32, 99)},
         {"fft not a power of two", with(36, 500)},
@@ -268,8 +271,11 @@ TEST(SpectrogramFile, HeadersThatDoNotHoldAreRefused)
         {"rows 0", with(44, 0)},
         {"rows over half the fft", with(44, 257)},
         {"columns beyond the data", with(48, 4)},
+        {"no overview", good.left(good.size() - 4)},
         {"huge columns", with(48, 0xFFFFFFFF)},
         {"range", with(56, 0)},
+        {"overview factor", with(60, 1)},
+        {"overview factor that leaves data over", with(60, 2)},
         {"data cut", good.left(good.size() - 1)},
         {"data padded", good + 'x'},
     };
@@ -282,6 +288,9 @@ TEST(SpectrogramFile, HeadersThatDoNotHoldAreRefused)
     EXPECT_EQ(out[0], 0);   // before the start
     EXPECT_EQ(out[4], 'x'); // column 0
     EXPECT_EQ(out[19], 0);  // after the end
+    r->ReadOverviewColumns(0, 2, out.data());
+    EXPECT_EQ(out[0], 'o');
+    EXPECT_EQ(out[4], 0);
 }
 
 TEST(SpectrogramPainter, PixelsShowTheStrongestValueTheyCover)
@@ -295,9 +304,12 @@ TEST(SpectrogramPainter, PixelsShowTheStrongestValueTheyCover)
     h.Columns = 100;
     h.LengthMs = 1000;
     h.RangeDb = 100;
-    QByteArray data(200, '\0');
+    QByteArray data(200 + 2 * 2, '\0');
     data[37 * 2 + 1] = char(200);
     data[90 * 2] = char(100);
+    // The overview: columns 0-63 and 64-99, as the builder makes it.
+    data[200 + 1] = char(200);
+    data[200 + 2] = char(100);
     auto r = ReaderOver(SerializeSpectrogramHeader(h) + data);
     QImage img(20, 10, QImage::Format_RGB32);
     img.fill(Qt::green);
@@ -309,11 +321,17 @@ TEST(SpectrogramPainter, PixelsShowTheStrongestValueTheyCover)
     EXPECT_EQ(img.pixel(6, 2), SpectrogramColour(0));
     EXPECT_EQ(img.pixel(7, 1), QColor(Qt::green).rgb()); // outside the band: untouched
     EXPECT_EQ(img.pixel(7, 8), QColor(Qt::green).rgb());
-    // Zoomed far out (every pixel spans more than the contiguous read):
-    // each pixel samples its columns, and past the end is dark.
+    // Zoomed far out (a page over 32,768 columns) the overview is drawn:
+    // at 200 s per pixel both of its columns fall in pixel 0; past the end
+    // is dark. Further out still, pixels sample the overview's columns.
     QImage wide(3, 4, QImage::Format_RGB32);
-    DrawSpectrogram(*r, wide, 0, 3, {0, 100000, 0, 4});
+    DrawSpectrogram(*r, wide, 0, 3, {0, 200000, 0, 4});
+    EXPECT_EQ(wide.pixel(0, 0), SpectrogramColour(200));
+    EXPECT_EQ(wide.pixel(0, 3), SpectrogramColour(100));
     EXPECT_EQ(wide.pixel(1, 3), SpectrogramColour(0));
+    DrawSpectrogram(*r, wide, 0, 3, {0, 3e8, 0, 4});
+    EXPECT_EQ(wide.pixel(0, 0), SpectrogramColour(200));
+    EXPECT_EQ(wide.pixel(1, 0), SpectrogramColour(0));
     EXPECT_EQ(SpectrogramColour(0), qRgb(0, 0, 4));
     EXPECT_EQ(SpectrogramColour(255), qRgb(0xFC, 0xFD, 0xBF));
 }
