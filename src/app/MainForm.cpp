@@ -17,6 +17,7 @@
 #include "app/ResynchCommands.h"
 #include "app/SceneChangeCommands.h"
 #include "app/SilentZoneCommands.h"
+#include "app/SpectrogramCommands.h"
 #include "app/SpellCommands.h"
 #include "app/TextPipeCommands.h"
 #include "app/MediaCommands.h"
@@ -125,6 +126,7 @@ TMainForm::TMainForm(const QString& iniFile, QWidget* parent, TRendererFactory r
     FKaraoke = std::make_unique<TKaraokeCommands>(*this);
     FTextPipe = std::make_unique<TTextPipeCommands>(*this);
     FMedia = std::make_unique<TMediaCommands>(*this);
+    FSpectrogram = new TSpectrogramCommands(*this);
     FTextStyles = new TTextStyleCommands(this, [this](int kind) { RunCommand([=] { ApplyTextTag(kind); }); });
     CreateActions();
     CreateMenus();
@@ -552,7 +554,7 @@ void TMainForm::CreateActions()
                           + FSceneChanges->Actions() + FDelays->Actions() + FScripts->Actions()
                           + FResynch->Actions() + FTextStyles->Actions() + FClipboard->Actions()
                           + FFileExports->Actions() + FSilentZones->Actions() + FKaraoke->Actions()
-                          + FTextPipe->Actions()) {
+                          + FTextPipe->Actions() + FSpectrogram->Actions()) {
         addAction(a);
         FActions.insert(a->objectName(), a);
     }
@@ -641,6 +643,7 @@ void TMainForm::CreateMenus()
     add(view, {"ActionZoomIn", "ActionZoomOut", "ActionZoomSelection", "ActionZoomAll", "ActionZoomVertical", "",
                "ActionMouseAntiOverlapping", "", "ActionToggleVO", "ActionShowSilentZones", "ActionShowLog"});
     FMedia->AddViewMenuItems(*view);
+    FSpectrogram->AddMenuItems(*view);
     QMenu* help = menuBar()->addMenu(QStringLiteral("?"));
     QMenu* helpSub = help->addMenu(QStringLiteral("Help"));
     add(helpSub, {"ActionHelpIndex", "ActionHelpWAVDisplayControl"});

@@ -47,6 +47,7 @@ class TKaraokeCommands;
 class TResynchCommands;
 class TMediaCommands;
 class TSceneChangeCommands;
+class TSpectrogramCommands;
 class TSpellCommands;
 class TTextPipeCommands;
 class TToolCommands;
@@ -277,6 +278,7 @@ private:
     TTimeBoxes* FTimeBoxes = nullptr;
     QMenu* FVideoResolutionMenu = nullptr;
     TTextStyleCommands* FTextStyles = nullptr;
+    TSpectrogramCommands* FSpectrogram = nullptr;
     std::unique_ptr<TPeakCreationProgress> FPeakProgress;
     // Captions of the built-in columns the user hid ("HiddenByUserCoreColumns").
     QStringList FHiddenCoreColumns;

@@ -144,6 +144,7 @@ std::vector<TConfigurableCommand> DesignedCommands()
         {"ActionZoomVertical", ""}, {"ActionWAVDisplayScrollRight", ""}, {"ActionWAVDisplayScrollLeft", ""},
         {"ActionMouseAntiOverlapping", ""}, {"ActionShowSilentZones", ""}, {"ActionMoveToNextSilentZone", ""},
         {"ActionMoveToPreviousSilentZone", ""},
+        {"ActionShowHideSpectrogram", "Ctrl+Shift+G"},
         {"ActionDelay", "Ctrl+D"}, {"ActionDelaySynchToCursor", ""},
         {"ActionDelayMoveNegative200", ""}, {"ActionDelayMoveNegative100", ""},
         {"ActionDelayMoveNegative50", ""}, {"ActionDelayMoveNegative10", ""},
