@@ -204,14 +204,7 @@ bool ChangeFpsCommand(TUndoHost& host, TUndoStacks& stacks, double source, doubl
             change->SetOldStop(s->Stop);
             change->NewStart = times[size_t(i)].Start;
             change->NewStop = times[size_t(i)].Stop;
-            if (!s->KaraokeTimes.isEmpty()) {
-                change->SetOldKaraokeTimes(s->KaraokeTimes);
-                QList<int> moved = s->KaraokeTimes;
-                const int64_t shift = int64_t(change->NewStart) - s->Start;
-                for (int& k : moved)
-                    k = SaturateToInt(k + shift);
-                change->SetNewKaraokeTimes(moved);
-            }
+            // The task carries the karaoke syllables into the new times.
             task->AddChange(std::move(change));
         }
     }

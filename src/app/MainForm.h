@@ -149,7 +149,6 @@ public:
     const TRange* WaveformSelectedSubtitle() const override;
     void WaveformSelection(int& start, int& stop) const override;
     void SetWaveformSelection(int start, int stop) override;
-    void RefitSelectedKaraoke() override {}
     void SelectSubtitle(int index, bool onWaveform) override;
     void OpenSubtitle(int index) override;
     void ShowFocusedSubtitle() override;

@@ -3,6 +3,7 @@
 #include "model/Rounding.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace orv {
 
@@ -31,6 +32,63 @@ QString RewriteKaraokeText(const TSubtitleRange& subtitle)
     const int64_t last = RoundHalfEven((double(subtitle.Stop) - double(t)) / 10.0);
     result += QString::number(last) + pieces[n + 1];
     return result;
+}
+
+QList<int> ScaleKaraokeTimes(const QList<int>& times, int oldStart, int oldStop, int newStart, int newStop)
+{
+    const int64_t oldLo = std::min(oldStart, oldStop), oldHi = std::max(oldStart, oldStop);
+    const int64_t lo = std::min(newStart, newStop), hi = std::max(newStart, newStop);
+    const int64_t oldLength = oldHi - oldLo;
+    const int64_t length = hi - lo;
+    QList<int> out;
+    out.reserve(times.size());
+    for (const int t : times) {
+        const int64_t offset = std::clamp<int64_t>(t, oldLo, oldHi) - oldLo;
+        int64_t scaled = 0;
+        if (oldLength == length)
+            scaled = offset; // moved, not stretched: exact
+        else if (oldLength > 0)
+            scaled = RoundHalfEven(double(offset) * double(length) / double(oldLength));
+        out.append(int(std::clamp<int64_t>(lo + scaled, lo, hi)));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+namespace {
+
+bool SetKaraoke(TSubtitleRange& subtitle, const QList<int>& times)
+{
+    bool changed = false;
+    if (times != subtitle.KaraokeTimes) {
+        subtitle.KaraokeTimes = times;
+        changed = true;
+    }
+    QString text = RewriteKaraokeText(subtitle);
+    if (text != subtitle.Text) {
+        subtitle.Text = std::move(text);
+        changed = true;
+    }
+    return changed;
+}
+
+} // namespace
+
+bool RefitKaraoke(TSubtitleRange& subtitle, int oldStart, int oldStop)
+{
+    if (subtitle.KaraokeTimes.isEmpty())
+        return false;
+    return SetKaraoke(
+        subtitle, ScaleKaraokeTimes(subtitle.KaraokeTimes, oldStart, oldStop, subtitle.Start, subtitle.Stop));
+}
+
+bool ClampKaraoke(TSubtitleRange& subtitle)
+{
+    if (subtitle.KaraokeTimes.isEmpty())
+        return false;
+    // The same range on both sides: every boundary kept, only clamped.
+    return SetKaraoke(subtitle,
+        ScaleKaraokeTimes(subtitle.KaraokeTimes, subtitle.Start, subtitle.Stop, subtitle.Start, subtitle.Stop));
 }
 
 } // namespace orv

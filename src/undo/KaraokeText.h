@@ -1,8 +1,10 @@
 #pragma once
 // The karaoke tag numbers of a subtitle's text rewritten from its boundaries,
-// so that the text and KaraokeTimes agree again after a time change.
+// so that the text and KaraokeTimes agree again after a time change, and the
+// boundaries carried along when the subtitle's times change.
 #include "model/Range.h"
 
+#include <QList>
 #include <QString>
 
 namespace orv {
@@ -12,5 +14,22 @@ namespace orv {
 // unchanged. Durations are centiseconds rounded halves to even; the running
 // time advances by the rounded durations, so errors do not add up.
 QString RewriteKaraokeText(const TSubtitleRange& subtitle);
+
+// The boundaries of a range that went from [oldStart, oldStop] to
+// [newStart, newStop]: each keeps its place as a share of the duration
+// (rounded halves to even), so the syllables keep their proportions, stay in
+// order and inside the new range, and the last one ends at the new stop.
+// Boundaries outside the old range are first brought into it. A range that
+// only moved keeps its syllables' exact lengths.
+QList<int> ScaleKaraokeTimes(const QList<int>& times, int oldStart, int oldStop, int newStart, int newStop);
+
+// After the subtitle's times changed from [oldStart, oldStop] to its present
+// ones: its boundaries scaled into the new range and its tags rewritten from
+// them. True when its boundaries or its text changed.
+bool RefitKaraoke(TSubtitleRange& subtitle, int oldStart, int oldStop);
+
+// The boundaries brought into [Start, Stop] (those outside land on the edge
+// they passed) and the tags rewritten from them. True when anything changed.
+bool ClampKaraoke(TSubtitleRange& subtitle);
 
 } // namespace orv

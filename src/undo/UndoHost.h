@@ -27,9 +27,6 @@ public:
     virtual const TRange* WaveformSelectedSubtitle() const = 0;
     virtual void WaveformSelection(int& start, int& stop) const = 0;
     virtual void SetWaveformSelection(int start, int stop) = 0;
-    // The selected subtitle's karaoke boundaries are re-fitted after only one
-    // of its edges moved (as after a karaoke edit).
-    virtual void RefitSelectedKaraoke() = 0;
 
     // After the lock. Focuses and selects the row alone (and the range on the
     // waveform when asked); OpenSubtitle also acts as a double-click on it.

@@ -114,9 +114,13 @@ void TUndoableDelayTask::Shift(bool forward)
         const bool exact = !forward && FOldTimes.size() == indexes.size();
         if (forward)
             FOldTimes.clear();
+        if (forward)
+            FOldKaraoke.clear();
+        size_t nextSaved = 0; // FOldKaraoke is in subject order
         for (size_t k = 0; k < indexes.size(); ++k) {
-            TRange* r = list.Items(indexes[k]);
+            TSubtitleRange* r = list.Subtitle(indexes[k]);
             subjects.push_back(r);
+            const int oldStart = r->Start, oldStop = r->Stop;
             if (exact) {
                 r->Start = FOldTimes[k].first;
                 r->Stop = FOldTimes[k].second;
@@ -125,9 +129,19 @@ void TUndoableDelayTask::Shift(bool forward)
                     FOldTimes.emplace_back(r->Start, r->Stop);
                 ShiftRangeTimes(r->Start, r->Stop, delay, FKind != skStopOnly, FKind != skStartOnly);
             }
-            if (FKind == skStartAndStop)
-                for (int& k : r->KaraokeTimes)
-                    k = SaturateToInt(int64_t(k) + delay);
+            // The syllables move with the subtitle, or share its new length;
+            // undo puts back the very boundaries and text it found.
+            if (!r->KaraokeTimes.isEmpty()) {
+                if (!forward && nextSaved < FOldKaraoke.size() && FOldKaraoke[nextSaved].Position == k) {
+                    r->KaraokeTimes = FOldKaraoke[nextSaved].Times;
+                    r->Text = FOldKaraoke[nextSaved].Text;
+                    ++nextSaved;
+                } else {
+                    if (forward)
+                        FOldKaraoke.push_back({k, r->KaraokeTimes, r->Text});
+                    RefitKaraoke(*r, oldStart, oldStop);
+                }
+            }
             if (r == selected) {
                 int start = 0, stop = 0;
                 FHost.WaveformSelection(start, stop);
@@ -136,8 +150,6 @@ void TUndoableDelayTask::Shift(bool forward)
                 if (FKind != skStartOnly)
                     stop = SaturateToInt(int64_t(stop) + delay);
                 FHost.SetWaveformSelection(start, stop);
-                if (FKind != skStartAndStop)
-                    FHost.RefitSelectedKaraoke();
             }
         }
         if (forward && FOldPositions.empty() && FNewPositions.empty())
@@ -262,16 +274,16 @@ void TUndoableSetTimeTask::Apply()
         TSubtitleRange* sub = list.Subtitle(FIndex);
         if (!FHaveOldText) {
             FOldText = sub->Text;
+            FOldKaraokeTimes = sub->KaraokeTimes;
             FHaveOldText = true;
         }
         sub->Start = FNewStart;
         sub->Stop = FNewStop;
         karaoke = !sub->KaraokeTimes.isEmpty();
-        if (karaoke) {
-            const QString text = RewriteKaraokeText(*sub);
-            if (text != sub->Text)
-                sub->Text = text;
-        }
+        // The syllables follow the new times (after a drag the subtitle has
+        // them already, its boundaries not yet).
+        if (karaoke)
+            RefitKaraoke(*sub, FOldStart, FOldStop);
         FIndex = SettleRanges(list, {sub}, {FNewIndex >= 0 ? FNewIndex : FIndex}).front();
         FNewIndex = FIndex;
         if (FHost.WaveformSelectedSubtitle() == sub)
@@ -290,8 +302,10 @@ void TUndoableSetTimeTask::Revert()
         TSubtitleRange* sub = list.Subtitle(FIndex);
         sub->Start = FOldStart;
         sub->Stop = FOldStop;
-        if (FHaveOldText)
+        if (FHaveOldText) {
             sub->Text = FOldText;
+            sub->KaraokeTimes = FOldKaraokeTimes;
+        }
         karaoke = !sub->KaraokeTimes.isEmpty();
         FIndex = SettleRanges(list, {sub}, {FOldIndex}).front();
         FOldIndex = FIndex;
@@ -338,7 +352,16 @@ void TUndoableSplitTask::Apply()
         std::unique_ptr<TSubtitleRange> second = CopySubtitle(*first);
         second->Start = FSplitTime;
         second->Stop = first->Stop;
+        if (!FHaveOld) {
+            FOldText = first->Text;
+            FOldKaraokeTimes = first->KaraokeTimes;
+            FHaveOld = true;
+        }
         first->Stop = FirstPartStop(*first, FSplitTime, FBlank);
+        // A cut, not a stretch: each part keeps the syllables' times on its
+        // side of it, those on the other side shrink to nothing.
+        ClampKaraoke(*first);
+        ClampKaraoke(*second);
         const TRange* secondRange = second.get();
         list.Append(std::move(second));
         std::vector<int> preferred;
@@ -362,6 +385,10 @@ void TUndoableSplitTask::Revert()
         RemoveAt(edit, {FSecondIndex});
         first->Start = FStart;
         first->Stop = FStop;
+        if (FHaveOld) {
+            first->Text = FOldText;
+            first->KaraokeTimes = FOldKaraokeTimes;
+        }
         FIndex = SettleRanges(list, {first}, {FIndex}).front();
     }
 }
@@ -523,18 +550,35 @@ void TUndoableMultiChangeTask::ApplyValues(bool useNew)
                 FOldPositions.push_back(c->Index);
         const TRange* selected = FHost.WaveformSelectedSubtitle();
         const size_t n = FChanges.size();
+        // The first application of the task's own values carries the
+        // syllables of a subtitle whose times change into its new range, and
+        // the records keep what that changed.
+        const bool refit = useNew && !FApplied;
+        FApplied = true;
         for (size_t k = 0; k < n; ++k) {
             const size_t i = useNew ? k : n - 1 - k;
-            const TChangeSubData& c = *FChanges[i];
+            TChangeSubData& c = *FChanges[i];
             TSubtitleRange* sub = subs[i];
+            const int oldStart = sub->Start, oldStop = sub->Stop;
             if (c.StartChanged)
                 sub->Start = useNew ? c.NewStart : c.OldStart;
             if (c.StopChanged)
                 sub->Stop = useNew ? c.NewStop : c.OldStop;
+            const bool moved = sub->Start != oldStart || sub->Stop != oldStop;
+            const QList<int> oldTimes = sub->KaraokeTimes;
+            const QString oldText = sub->Text;
             if (c.TextChanged)
                 sub->Text = useNew ? c.NewText : c.OldText;
             if (c.KaraokeChanged)
                 sub->KaraokeTimes = useNew ? c.NewKaraokeTimes : c.OldKaraokeTimes;
+            else if (refit && moved && !sub->KaraokeTimes.isEmpty() && RefitKaraoke(*sub, oldStart, oldStop)) {
+                c.SetOldKaraokeTimes(oldTimes);
+                c.SetNewKaraokeTimes(sub->KaraokeTimes);
+                if (sub->Text != (c.TextChanged ? c.NewText : oldText)) {
+                    c.SetOldText(oldText);
+                    c.NewText = sub->Text;
+                }
+            }
             if (sub == selected)
                 FHost.SetWaveformSelection(sub->Start, sub->Stop);
         }

@@ -61,6 +61,12 @@ private:
     std::vector<int> FOldPositions; // where the subjects sat before the shift
     std::vector<int> FNewPositions; // and after it
     std::vector<std::pair<int, int>> FOldTimes; // the subjects' times before it, in index order
+    struct TSavedKaraoke {
+        size_t Position; // in FOldTimes
+        QList<int> Times;
+        QString Text;
+    };
+    std::vector<TSavedKaraoke> FOldKaraoke; // the subjects with syllables, as they were
 };
 
 class TUndoableDeleteTask : public TUndoableTaskIndexed {
@@ -108,8 +114,8 @@ public:
 
     void Apply() override;
     QString Description() const override { return QStringLiteral("Set time"); }
-    // The old times, and the text exactly as it was before the first Apply
-    // (a karaoke text rewritten from the boundaries is not re-derived).
+    // The old times, and the text and karaoke boundaries exactly as they
+    // were before the first Apply (not re-derived).
     void Revert() override;
 
 private:
@@ -119,6 +125,7 @@ private:
     int FOldIndex, FNewIndex = -1;
     bool FHaveOldText = false;
     QString FOldText;
+    QList<int> FOldKaraokeTimes;
 };
 
 class TUndoableSplitTask : public TUndoableTask {
@@ -145,6 +152,9 @@ private:
     int FIndex;
     int FStart, FStop, FSplitTime, FBlank;
     int FFirstIndex = -1, FSecondIndex = -1;
+    bool FHaveOld = false; // the subtitle's text and boundaries before the split
+    QString FOldText;
+    QList<int> FOldKaraokeTimes;
 };
 
 // Merge kinds: texts joined by line breaks, as a dialogue ("- " before each),
@@ -207,7 +217,10 @@ public:
     int ChangeCount() const { return static_cast<int>(FChanges.size()); }
     TChangeSubData& Change(int i) const { return *FChanges.at(static_cast<size_t>(i)); }
 
-    // The new values; records' indexes follow the re-sort.
+    // The new values; records' indexes follow the re-sort. The first Apply
+    // also re-fits the karaoke boundaries and tags of every subtitle whose
+    // times a record changes without giving its boundaries, and records
+    // them, so that Revert restores them too.
     void Apply() override;
     QString Description() const override { return QStringLiteral("TUndoableMultiChangeTask"); }
     // The old values, records taken last to first so that a subtitle listed
@@ -220,6 +233,7 @@ private:
     TUndoHost& FHost;
     std::vector<std::unique_ptr<TChangeSubData>> FChanges;
     std::vector<int> FOldPositions, FNewPositions;
+    bool FApplied = false; // applied or reverted once
 };
 
 class TUndoableIconTask : public TUndoableTask {

@@ -28,7 +28,6 @@ struct TListHost : TUndoHost {
     const TRange* WaveformSelectedSubtitle() const override { return nullptr; }
     void WaveformSelection(int& s, int& e) const override { s = e = 0; }
     void SetWaveformSelection(int, int) override { }
-    void RefitSelectedKaraoke() override { }
     void SelectSubtitle(int, bool) override { }
     void OpenSubtitle(int) override { }
     void ShowFocusedSubtitle() override { }

@@ -76,7 +76,6 @@ public:
     const TRange* WaveformSelectedSubtitle() const override { return nullptr; }
     void WaveformSelection(int& start, int& stop) const override { start = stop = 0; }
     void SetWaveformSelection(int, int) override {}
-    void RefitSelectedKaraoke() override {}
     void SelectSubtitle(int index, bool) override { Focused = index; }
     void OpenSubtitle(int) override {}
     void ShowFocusedSubtitle() override { Focus(Focused); }

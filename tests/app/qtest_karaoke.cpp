@@ -129,6 +129,88 @@ private Q_SLOTS:
         QCOMPARE(s->KaraokeTimes.size(), 3);
     }
 
+    // The karaoke subtitle [27100, 29500] ({\k100}Until {\k140}then, boundary
+    // 28100): its stop edge dragged, a shift command and "Set subtitle time"
+    // each carry the syllables into the new range, one Undo each restoring
+    // both; an undone text edit gives the boundaries of the restored tags.
+    void timeChangesCarryTheSyllables()
+    {
+        TRecordingMessageSink messages;
+        TMainForm w(FDir.filePath(QStringLiteral("k2.ini")), nullptr, [](bool) { return std::unique_ptr<TRenderer>(); });
+        w.MessageOverride = &messages;
+        w.StartUp({FDir.filePath(QStringLiteral("demo.orvprj"))});
+        TSubtitleRange* s = w.Subtitles().Subtitle(11);
+        const QString text = QStringLiteral("{\\k100}Until {\\k140}then");
+        QCOMPARE(s->Text, text);
+        QCOMPARE(s->KaraokeTimes, QList<int>{28100});
+        auto fitted = [s] {
+            return s->KaraokeTimes.size() == 1 && s->Start < s->KaraokeTimes[0] && s->KaraokeTimes[0] < s->Stop
+                   && s->KaraokeTimes[0] == s->Start + int(std::nearbyint(1000.0 * (s->Stop - s->Start) / 2400.0));
+        };
+        auto undone = [&] {
+            w.Action(QStringLiteral("ActionUndo"))->trigger();
+            return s->Start == 27100 && s->Stop == 29500 && s->Text == text && s->KaraokeTimes == QList<int>{28100};
+        };
+
+        // The start edge dragged 600 ms later (with Ctrl: no snapping; the
+        // stop lies past the end of the demo's audio).
+        TWAVDisplayCore& core = w.Waveform().Core();
+        core.ZoomRange(26000, 28900);
+        const int y = core.WaveHeight() / 2;
+        const int x0 = core.XOf(27100), x1 = core.XOf(27700);
+        core.MouseMove(x0, y, mbNone, kmNone);
+        QCOMPARE(int(core.HoverState()), int(THoverState::StartEdge));
+        core.MouseDown(x0, y, mbLeft, mbLeft, kmCtrl);
+        core.MouseMove(x1, y, mbLeft, kmCtrl);
+        core.MouseUp(x1, y, mbLeft, mbNone, kmCtrl);
+        QVERIFY(std::abs(s->Start - 27700) < 50);
+        QCOMPARE(s->Stop, 29500);
+        QVERIFY(fitted());
+        const int first = int(std::nearbyint((s->KaraokeTimes[0] - s->Start) / 10.0));
+        QCOMPARE(s->Text, QStringLiteral("{\\k%1}Until {\\k%2}then")
+                              .arg(first)
+                              .arg(std::nearbyint((s->Stop - s->Start - 10 * first) / 10.0)));
+        QVERIFY(undone());
+
+        // Shifts of the focused subtitle's start and stop.
+        w.SelectRow(11, false);
+        w.Action(QStringLiteral("ActionShiftStartPlus100"))->trigger();
+        QCOMPARE(s->Start, 27200);
+        QCOMPARE(s->KaraokeTimes, QList<int>{28158}); // 1000 x 2300 / 2400 = 958.3
+        QCOMPARE(s->Text, QStringLiteral("{\\k96}Until {\\k134}then"));
+        QVERIFY(undone());
+        w.Action(QStringLiteral("ActionShiftStopMinus100"))->trigger();
+        QCOMPARE(s->Stop, 29400);
+        QCOMPARE(s->KaraokeTimes, QList<int>{28058});
+        QCOMPARE(s->Text, QStringLiteral("{\\k96}Until {\\k134}then"));
+        QVERIFY(undone());
+
+        // "Set subtitle time" from a waveform selection.
+        core.SetSelection(27000, 28200);
+        w.UpdateCommandStates();
+        w.Action(QStringLiteral("ActionSetSubtitleTime"))->trigger();
+        QCOMPARE(s->Stop, 28200);
+        QCOMPARE(s->KaraokeTimes, QList<int>{27500});
+        QCOMPARE(s->Text, QStringLiteral("{\\k50}Until {\\k70}then"));
+        QVERIFY(undone());
+
+        // Text edits, undone and redone: typed, and set by the program.
+        w.SelectRow(11, false);
+        w.Editor().SetSelection(6, 0);
+        QTest::keyClick(&w.Editor(), Qt::Key_Backspace);
+        QCOMPARE(s->Text, QStringLiteral("{\\k10}Until {\\k140}then"));
+        QCOMPARE(s->KaraokeTimes, QList<int>{27200});
+        QVERIFY(undone());
+        w.Action(QStringLiteral("ActionRedo"))->trigger();
+        QCOMPARE(s->KaraokeTimes, QList<int>{27200});
+        QVERIFY(undone());
+        w.Editor().SetText(QStringLiteral("{\\k50}Until {\\k190}then"));
+        QCOMPARE(s->KaraokeTimes, QList<int>{27600});
+        QVERIFY(undone());
+        w.Action(QStringLiteral("ActionRedo"))->trigger();
+        QCOMPARE(s->KaraokeTimes, QList<int>{27600});
+    }
+
 private:
     QTemporaryDir FDir;
 };

@@ -31,7 +31,6 @@ struct THost : TUndoHost {
     const TRange* WaveformSelectedSubtitle() const override { return nullptr; }
     void WaveformSelection(int& s, int& e) const override { s = e = 0; }
     void SetWaveformSelection(int, int) override { }
-    void RefitSelectedKaraoke() override { }
     void SelectSubtitle(int, bool) override { }
     void OpenSubtitle(int i) override { Opened.push_back(i); }
     void ShowFocusedSubtitle() override { }

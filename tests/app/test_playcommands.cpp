@@ -66,7 +66,6 @@ struct TCoreHost : TUndoHost {
         Core.SelectRange(nullptr, false);
         Core.SelectRange(r, false);
     }
-    void RefitSelectedKaraoke() override {}
     void SelectSubtitle(int index, bool onWaveform) override
     {
         Focus = Subtitles().Items(index);

@@ -97,7 +97,6 @@ public:
         SelStop = stop;
         Note("Selection " + std::to_string(start) + "-" + std::to_string(stop));
     }
-    void RefitSelectedKaraoke() override { Note("RefitSelectedKaraoke"); }
     void SelectSubtitle(int index, bool onWaveform) override
     {
         Note("Select " + std::to_string(index) + (onWaveform ? " on waveform" : ""));

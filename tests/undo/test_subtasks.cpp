@@ -291,7 +291,6 @@ TEST(UndoTasks, DelayRefreshesItsIndexesAndMovesTheWaveformSelection)
     EXPECT_EQ(delay.UsedIndexes(), (std::vector<int>{0, 1}));
     EXPECT_EQ(host.List.Items(0)->KaraokeTimes, (QList<int>{1200, 1500}));
     EXPECT_EQ(host.SelStart, 1000);
-    EXPECT_FALSE(host.Logged("RefitSelectedKaraoke"));
 }
 
 TEST(UndoTasks, DelayNeverEndsASubtitleBeforeItStartsAndUndoesExactly)
@@ -368,15 +367,17 @@ TEST(UndoTasks, SetTimeFollowsTheSubtitleAndTheWaveformSelection)
 
 TEST(UndoTasks, SetTimeRewritesKaraokeAndUndoGivesTheTextBack)
 {
-    // The text's numbers (50 and 50) do not match the boundary at 400.
+    // The text's numbers (50 and 50) do not match the boundary at 400, which
+    // keeps its share of the duration (460).
     TRecordingHost host({{0, 1000, "{\\k50}ab {\\k50}cd"}});
     host.List.Items(0)->KaraokeTimes = {400};
     TUndoableSetTimeTask task(host, 0, 0, 1000, 100, 1000);
     task.Apply();
-    EXPECT_EQ(host.List.Subtitle(0)->Text, "{\\k30}ab {\\k60}cd");
+    EXPECT_EQ(host.List.Subtitle(0)->Text, "{\\k36}ab {\\k54}cd");
     EXPECT_TRUE(host.Logged("ShowFocused"));
     task.Revert();
     EXPECT_EQ(host.List.Subtitle(0)->Text, "{\\k50}ab {\\k50}cd");
+    EXPECT_EQ(host.List.Subtitle(0)->KaraokeTimes, QList<int>{400});
 }
 
 TEST(UndoTasks, RewriteKaraokeText)
