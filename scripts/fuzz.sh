@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORV_FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${1:-30}
 targets=(fuzz_range_stream fuzz_wav_open fuzz_peak_file fuzz_ssa fuzz_srt fuzz_ini fuzz_zip fuzz_project_paths
-  fuzz_matroska fuzz_scenechange_file fuzz_spectrogram_file fuzz_rtf fuzz_webvtt fuzz_microdvd)
+  fuzz_matroska fuzz_frame_times_matroska fuzz_frame_times_mp4 fuzz_scenechange_file fuzz_spectrogram_file fuzz_rtf fuzz_webvtt fuzz_microdvd)
 if [ -d /var/cache ] && [ -w /var/cache ]; then
   export CCACHE_DIR=${CCACHE_DIR:-/var/cache/orvelle-ccache}
   export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}

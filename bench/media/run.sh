@@ -7,7 +7,9 @@
 #  - bench_media_ui: time to the first waveform on screen, to the whole peak
 #    file, and the UI thread's longest poll while the decode runs (< 16 ms);
 #  - the frame scan of 2-hour 25 fps H.264 MKV and MP4 (orvelle-cli frames)
-#    against ffprobe -show_entries packet=pts_time (target >= 5x faster).
+#    against ffprobe -show_entries packet=pts_time (target >= 5x faster), and
+#    bench_frame_scan: our readers against libavformat's packet scan in one
+#    process, the times compared.
 # usage: bench/media/run.sh [BUILD_DIR] [SECONDS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -54,4 +56,5 @@ for f in "h264-$seconds.mkv" "h264-$seconds.mp4"; do
     -n ffprobe "sh -c 'ffprobe -v error -select_streams v:0 -show_entries packet=pts_time -of csv=p=0 $in > /dev/null'" \
     >/dev/null
   ratio "$json" ffprobe frames "ffprobe / frames (target >= 5) ="
+  "$build/bench/media/bench_frame_scan" "$in" | sed 's/^/  /'
 done

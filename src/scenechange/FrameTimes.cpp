@@ -2,9 +2,12 @@
 // ReadFrameTimes does not load them (the arithmetic is in FrameTimecode.cpp).
 #include "scenechange/FrameTimes.h"
 
+#include "scenechange/FrameTimeReaders.h"
+
 #include "model/Paths.h"
 
 #include <algorithm>
+#include <cstring>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -39,9 +42,51 @@ TFrameTimes Failed(const QString& message)
     return t;
 }
 
+void SortTimes(TFrameTimes& out, const QString& video)
+{
+    std::sort(out.TimesUs.begin(), out.TimesUs.end());
+    out.TimesUs.erase(std::unique(out.TimesUs.begin(), out.TimesUs.end()), out.TimesUs.end());
+    if (out.TimesUs.empty())
+        out.Error = QStringLiteral("\"%1\" holds no video frame.").arg(video);
+}
+
+// Our own scan of a Matroska/WebM or MP4/MOV file, chosen by its first
+// bytes; false when it is neither or the scan left it to libavformat.
+bool ReadByContainer(const QString& video, TFrameTimes& out, const std::atomic<bool>* stop)
+{
+    try {
+        TFileReader file(video);
+        unsigned char head[8] = {};
+        if (file.Read(head, 8) != 8)
+            return false;
+        if (head[0] == 0x1A && head[1] == 0x45 && head[2] == 0xDF && head[3] == 0xA3)
+            return ReadMatroskaFrameTimes(file, out.TimesUs, stop);
+        static const char* const boxes[] = {"ftyp", "moov", "mdat", "free", "skip", "wide", "pnot"};
+        for (const char* b : boxes)
+            if (std::memcmp(head + 4, b, 4) == 0)
+                return ReadMp4FrameTimes(file, out.TimesUs, stop);
+    } catch (const TFileError&) {
+    }
+    return false;
+}
+
 } // namespace
 
 TFrameTimes ReadFrameTimes(const QString& video, const std::atomic<bool>* stop)
+{
+    if (!IsRegularFile(video))
+        return Failed(QStringLiteral("Cannot open \"%1\": no such file.").arg(video));
+    TFrameTimes out;
+    if (ReadByContainer(video, out, stop)) {
+        SortTimes(out, video);
+        return out;
+    }
+    if (stop && stop->load(std::memory_order_relaxed))
+        return Failed(QStringLiteral("Stopped."));
+    return ReadFrameTimesByPackets(video, stop);
+}
+
+TFrameTimes ReadFrameTimesByPackets(const QString& video, const std::atomic<bool>* stop)
 {
     av_log_set_level(AV_LOG_FATAL);
     if (!IsRegularFile(video))
@@ -109,10 +154,7 @@ TFrameTimes ReadFrameTimes(const QString& video, const std::atomic<bool>* stop)
     }
     if (videoIndex < 0)
         return Failed(QStringLiteral("\"%1\" holds no video stream.").arg(video));
-    std::sort(out.TimesUs.begin(), out.TimesUs.end());
-    out.TimesUs.erase(std::unique(out.TimesUs.begin(), out.TimesUs.end()), out.TimesUs.end());
-    if (out.TimesUs.empty())
-        out.Error = QStringLiteral("\"%1\" holds no video frame.").arg(video);
+    SortTimes(out, video);
     return out;
 }
 

@@ -32,6 +32,11 @@ struct TFrameTimes {
 // Reads the times of the first video stream (an attached cover picture is
 // no video). A local file only; playlists and stream descriptions are
 // refused. `stop`, when given, ends the scan early with an Error.
+// Matroska, WebM, MP4 and MOV files are read by our own scans of their
+// block headers and sample tables; anything those do not follow, and every
+// other container, by libavformat's packet scan (the same times either way).
 TFrameTimes ReadFrameTimes(const QString& video, const std::atomic<bool>* stop = nullptr);
+// libavformat's packet scan alone, whatever the container.
+TFrameTimes ReadFrameTimesByPackets(const QString& video, const std::atomic<bool>* stop = nullptr);
 
 } // namespace orv
