@@ -16,6 +16,8 @@
 #include "config/IniFile.h"
 #include "waveform/WAVDisplayer.h"
 
+#include "MainFormTestSupport.h"
+
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
@@ -30,17 +32,10 @@
 #include <QtTest>
 
 using namespace orv;
+using test::NoRenderer;
+using test::TAnswerNo;
 
 namespace {
-
-struct TAnswerNo : IAskUser {
-    TAnswer Ask(const QString&, const QString&, bool) override { return TAnswer::No; }
-};
-
-std::unique_ptr<TRenderer> NoRenderer(bool)
-{
-    return nullptr;
-}
 
 QString Dump(TMainForm& w)
 {

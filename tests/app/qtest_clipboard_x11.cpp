@@ -7,6 +7,8 @@
 #include "app/SubtitleListModel.h"
 #include "config/IniFile.h"
 
+#include "MainFormTestSupport.h"
+
 #include <QAction>
 #include <QClipboard>
 #include <QMimeData>
@@ -17,19 +19,8 @@
 #include <QtTest>
 
 using namespace orv;
-
-namespace {
-
-struct TAnswerNo : IAskUser {
-    TAnswer Ask(const QString&, const QString&, bool) override { return TAnswer::No; }
-};
-
-std::unique_ptr<TRenderer> NoRenderer(bool)
-{
-    return nullptr;
-}
-
-} // namespace
+using test::NoRenderer;
+using test::TAnswerNo;
 
 class TClipboardX11Test : public QObject {
     Q_OBJECT

@@ -16,6 +16,8 @@
 #include "config/IniFile.h"
 #include "waveform/WAVDisplayer.h"
 
+#include "MainFormTestSupport.h"
+
 #include <QAction>
 #include <QFileInfo>
 #include <QProcess>
@@ -25,19 +27,8 @@
 #include <unistd.h>
 
 using namespace orv;
-
-namespace {
-
-struct TAnswerNo : IAskUser {
-    TAnswer Ask(const QString&, const QString&, bool) override { return TAnswer::No; }
-};
-
-std::unique_ptr<TRenderer> NoRenderer(bool)
-{
-    return nullptr;
-}
-
-} // namespace
+using test::NoRenderer;
+using test::TAnswerNo;
 
 class TMediaTest : public QObject {
     Q_OBJECT

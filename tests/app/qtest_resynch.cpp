@@ -10,6 +10,8 @@
 #include "tools/ResynchToolForm.h"
 #include "waveform/WAVDisplayer.h"
 
+#include "MainFormTestSupport.h"
+
 #include <QAction>
 #include <QListView>
 #include <QPushButton>
@@ -18,17 +20,10 @@
 #include <QtTest>
 
 using namespace orv;
+using test::NoRenderer;
+using test::TAnswerNo;
 
 namespace {
-
-struct TAnswerNo : IAskUser {
-    TAnswer Ask(const QString&, const QString&, bool) override { return TAnswer::No; }
-};
-
-std::unique_ptr<TRenderer> NoRenderer(bool)
-{
-    return nullptr;
-}
 
 QString Starts(TMainForm& w)
 {

@@ -11,6 +11,8 @@
 #include "scenechange/SceneChangeFile.h"
 #include "waveform/WAVDisplayer.h"
 
+#include "MainFormTestSupport.h"
+
 #include <QAction>
 #include <QDir>
 #include <QPlainTextEdit>
@@ -19,17 +21,10 @@
 #include <unistd.h>
 
 using namespace orv;
+using test::NoRenderer;
+using test::TAnswerNo;
 
 namespace {
-
-struct TAnswerNo : IAskUser {
-    TAnswer Ask(const QString&, const QString&, bool) override { return TAnswer::No; }
-};
-
-std::unique_ptr<TRenderer> NoRenderer(bool)
-{
-    return nullptr;
-}
 
 std::vector<int> Seconds(int from, int to)
 {

@@ -10,6 +10,8 @@
 #include "waveform/WAVDisplayer.h"
 #include "waveform/WaveformColors.h"
 
+#include "MainFormTestSupport.h"
+
 #include <QAction>
 #include <QHash>
 #include <QMenu>
@@ -19,19 +21,8 @@
 #include <cmath>
 
 using namespace orv;
-
-namespace {
-
-struct TAnswerNo : IAskUser {
-    TAnswer Ask(const QString&, const QString&, bool) override { return TAnswer::No; }
-};
-
-std::unique_ptr<TRenderer> NoRenderer(bool)
-{
-    return nullptr;
-}
-
-} // namespace
+using test::NoRenderer;
+using test::TAnswerNo;
 
 class TSpectrogramViewTest : public QObject {
     Q_OBJECT

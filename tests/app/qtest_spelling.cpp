@@ -9,6 +9,8 @@
 #include "model/EditorPositions.h"
 #include "spell/SpellCheckForm.h"
 
+#include "MainFormTestSupport.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -20,12 +22,9 @@
 #include <QtTest>
 
 using namespace orv;
+using test::TAnswerNo;
 
 namespace {
-
-struct TAnswerNo : IAskUser {
-    TAnswer Ask(const QString&, const QString&, bool) override { return TAnswer::No; }
-};
 
 QStringList MisspeltWords(TMainForm& w)
 {

@@ -9,6 +9,8 @@
 #include "web/SuggestionForm.h"
 #include "web/WavExport.h"
 
+#include "MainFormTestSupport.h"
+
 #include <QAction>
 #include <QListView>
 #include <QProcess>
@@ -19,13 +21,10 @@
 #include <clocale>
 
 using namespace orv;
+using test::TAnswerNo;
 using namespace orv::test;
 
 namespace {
-
-struct TAnswerNo : IAskUser {
-    TAnswer Ask(const QString&, const QString&, bool) override { return TAnswer::No; }
-};
 
 QByteArray Post(int port, const QByteArray& body)
 {
