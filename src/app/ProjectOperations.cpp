@@ -584,18 +584,23 @@ bool TProjectOperations::OpenMediaFromCommandLine(const QStringList& args)
     fresh.WAVFile = media;
     TWAVFile wav;
     fresh.WAVMode = LowerExtension(media) == u".wav" && wav.Open(media) ? 1 : TORVProject::MediaWAVMode;
+    WriteAndLoadNewProject(fresh);
+    return true;
+}
+
+void TProjectOperations::WriteAndLoadNewProject(TORVProject& fresh)
+{
     fresh.DetachedVideo = DefaultDetachedVideo;
     fresh.ShowVideo = DefaultShowVideo;
     TIniFile ini;
     fresh.WriteNewProjectKeys(ini);
     try {
-        ini.SaveToFile(projectFile, TORVProject::DocumentFileMode);
+        ini.SaveToFile(fresh.Filename, TORVProject::DocumentFileMode);
     } catch (const TOrvError& e) {
         Error(e.Message());
-        return true;
+        return;
     }
-    LoadProject(projectFile);
-    return true;
+    LoadProject(fresh.Filename);
 }
 
 void TProjectOperations::OpenFromCommandLine(const QStringList& args, bool loadMostRecent, const QString& mostRecent)
@@ -628,17 +633,7 @@ void TProjectOperations::OpenFromCommandLine(const QStringList& args, bool loadM
             } else {
                 fresh.WAVMode = 0;
             }
-            fresh.DetachedVideo = DefaultDetachedVideo;
-            fresh.ShowVideo = DefaultShowVideo;
-            TIniFile ini;
-            fresh.WriteNewProjectKeys(ini);
-            try {
-                ini.SaveToFile(projectFile, TORVProject::DocumentFileMode);
-            } catch (const TOrvError& e) {
-                Error(e.Message());
-                return;
-            }
-            LoadProject(projectFile);
+            WriteAndLoadNewProject(fresh);
         }
         return;
     }

@@ -135,6 +135,9 @@ private:
     void Error(const QString& text);
     bool LoadWaveform(const QString& wavName, bool peakOnly, const QString& reported);
     bool OpenMediaFromCommandLine(const QStringList& args);
+    // Writes a project made from the command line with the program's
+    // defaults and opens it; a write error is said and nothing opens.
+    void WriteAndLoadNewProject(TORVProject& fresh);
     void LoadWaveformForMode();
     void LoadSubtitleFiles();
     // The project's subtitle file into the document; a refusal is an
