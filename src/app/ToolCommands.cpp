@@ -155,10 +155,10 @@ QList<QAction*> TToolCommands::Actions() const
 
 void TToolCommands::AddMenuItems(QMenu& file, QMenu& edit)
 {
-    // After "Save".
-    QAction* save = FWindow.Action(QStringLiteral("ActionSave"));
+    // After "Save as...".
+    QAction* saveAs = FWindow.Action(QStringLiteral("ActionSaveAs"));
     const QList<QAction*> items = file.actions();
-    const qsizetype at = items.indexOf(save);
+    const qsizetype at = items.indexOf(saveAs);
     file.insertAction(at >= 0 && at + 1 < items.size() ? items[at + 1] : nullptr,
         FWindow.Action(QStringLiteral("ActionTranslationTemplate")));
     edit.addSeparator();

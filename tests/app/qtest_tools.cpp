@@ -22,6 +22,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -249,6 +251,17 @@ private Q_SLOTS:
         w.StartUp({folder + QStringLiteral("demo.orvprj")});
         QCOMPARE(w.ListModel().rowCount(), 12);
         QVERIFY(w.Action(QStringLiteral("ActionTranslationTemplate"))->isEnabled());
+        // The File menu holds it right after "Save as...".
+        QMenu* file = nullptr;
+        for (QAction* m : w.menuBar()->actions())
+            if (m->menu() && m->text() == QStringLiteral("File"))
+                file = m->menu();
+        QVERIFY(file);
+        const QList<QAction*> items = file->actions();
+        const qsizetype saveAs = items.indexOf(w.Action(QStringLiteral("ActionSaveAs")));
+        QVERIFY(saveAs > 0 && saveAs + 1 < items.size());
+        QCOMPARE(items[saveAs - 1], w.Action(QStringLiteral("ActionSave")));
+        QCOMPARE(items[saveAs + 1], w.Action(QStringLiteral("ActionTranslationTemplate")));
 
         // A target without a writer: said, and nothing of the project changes.
         WhenModal([folder](QWidget& dialog) {
