@@ -70,6 +70,8 @@ TSilentZoneCommands::TSilentZoneCommands(TMainForm& window) : QObject(&window), 
         auto showTab = [panels, this](bool visible) { panels->setTabVisible(panels->indexOf(FPanel), visible); };
         FConnections += FWindow.Player().OnStartPlaying.Connect([showTab] { showTab(false); });
         FConnections += FWindow.Player().OnStopPlaying.Connect([showTab] { showTab(true); });
+        // A pause shows it again until playback resumes.
+        FConnections += FWindow.Player().OnPauseChanged.Connect([showTab](bool paused) { showTab(paused); });
     } else {
         FPanel->setParent(&FWindow);
         FPanel->hide();

@@ -122,9 +122,11 @@ void TPlaybackController::TogglePause()
     if (FTimerRunning) {
         SetTimer(false);
         FRenderer->Pause();
+        OnPauseChanged(true);
     } else {
         SetTimer(true);
         FRenderer->Resume();
+        OnPauseChanged(false);
     }
 }
 

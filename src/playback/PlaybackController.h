@@ -51,6 +51,8 @@ public:
     // --- events ---
     TSignal<> OnStartPlaying;
     TSignal<> OnStopPlaying;
+    // TogglePause paused (true) or resumed (false) the span that plays.
+    TSignal<bool> OnPauseChanged;
     // The renderer's position in ms, every 40 ms while the span runs.
     TSignal<int> OnPosition;
 

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -170,6 +171,38 @@ private Q_SLOTS:
         QCOMPARE(w.ListModel().rowCount(), 12);
         w.Action(QStringLiteral("ActionRedo"))->trigger();
         QCOMPARE(w.ListModel().rowCount(), 13);
+        w.Player().SetRenderer(nullptr);
+    }
+
+    // The "Silent Zone" tab hides while playback runs, and shows again when
+    // it pauses or stops.
+    void silentZoneTabHidesOnlyWhilePlaying()
+    {
+        TMainForm w(FDir.filePath(QStringLiteral("orvelle3.ini")), nullptr,
+                    [](bool) { return std::make_unique<TFakeRenderer>(); });
+        TRecordingMessageSink messages;
+        w.MessageOverride = &messages;
+        w.StartUp({FDir.filePath(QStringLiteral("demo.orvprj"))});
+        auto* panels = w.findChild<QTabWidget*>(QStringLiteral("PageControlQuickSmartSilentZone"));
+        QVERIFY(panels);
+        QWidget* page = panels->findChild<QWidget*>(QStringLiteral("TabSilentZone"));
+        QVERIFY(page);
+        auto tabShown = [&] { return panels->isTabVisible(panels->indexOf(page)); };
+        QVERIFY(tabShown());
+        w.SelectRow(2, false);
+        w.UpdateCommandStates();
+        w.Action(QStringLiteral("ActionPlay"))->trigger();
+        QVERIFY(w.Player().IsPlaying());
+        QVERIFY(!tabShown());
+        w.Action(QStringLiteral("ActionPause"))->trigger();
+        QVERIFY(!w.Player().PlayTimerRunning());
+        QVERIFY(tabShown());
+        w.Action(QStringLiteral("ActionPause"))->trigger();
+        QVERIFY(w.Player().PlayTimerRunning());
+        QVERIFY(!tabShown());
+        w.Action(QStringLiteral("ActionStop"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.Player().IsPlaying(), 30000);
+        QVERIFY(tabShown());
         w.Player().SetRenderer(nullptr);
     }
 
