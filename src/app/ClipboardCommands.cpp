@@ -10,13 +10,20 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QAbstractSpinBox>
 #include <QClipboard>
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTextEdit>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace orv {
 
@@ -28,6 +35,14 @@ QWidget* FocusedTextEdit()
     if (qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w))
         return w;
     return nullptr;
+}
+
+// The controls that do their own clipboard and selection keys.
+bool HasOwnEditKeys(const QWidget* w)
+{
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w)
+           || qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractItemView*>(w)
+           || qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w);
 }
 
 } // namespace
@@ -49,6 +64,71 @@ TClipboardCommands::TClipboardCommands(TMainForm& window) : QObject(&window), FW
     // Qt has no idle updates: the states follow the focus and the clipboard.
     connect(qApp, &QApplication::focusChanged, this, [this] { FWindow.UpdateCommandStates(); });
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { FWindow.UpdateCommandStates(); });
+    qApp->installEventFilter(this);
+}
+
+bool TClipboardCommands::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
+        return false;
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || w != QApplication::focusWidget() || w->window() == &FWindow || !HasOwnEditKeys(w))
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const QKeySequence pressed(key->keyCombination());
+    bool ours = false;
+    for (const QAction* a : FActions.mid(0, 3))
+        ours = ours || (!a->shortcut().isEmpty() && a->shortcut() == pressed);
+    const bool copy = key->matches(QKeySequence::Copy);
+    if (!ours && !copy && !key->matches(QKeySequence::Cut) && !key->matches(QKeySequence::Paste)
+        && !key->matches(QKeySequence::SelectAll))
+        return false;
+    if (type == QEvent::ShortcutOverride) {
+        // The key goes to the control instead of the main window's command.
+        event->accept();
+        return true;
+    }
+    // A table or list copies all its selected cells, not only the current.
+    auto* view = qobject_cast<QAbstractItemView*>(w);
+    if (!view || !(copy || pressed == FActions[1]->shortcut()))
+        return false;
+    const QString text = SelectedCellsText(*view);
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+    return true;
+}
+
+QString TClipboardCommands::SelectedCellsText(const QAbstractItemView& view)
+{
+    const QItemSelectionModel* selection = view.selectionModel();
+    if (!view.model() || !selection)
+        return QString();
+    QModelIndexList cells = selection->selectedIndexes();
+    if (cells.isEmpty() && view.currentIndex().isValid())
+        cells << view.currentIndex();
+    const auto* table = qobject_cast<const QTableView*>(&view);
+    cells.erase(std::remove_if(cells.begin(), cells.end(),
+                    [table](const QModelIndex& i) {
+                        return table && (table->isColumnHidden(i.column()) || table->isRowHidden(i.row()));
+                    }),
+        cells.end());
+    // In a tree, rows count within their parent: the order on screen.
+    const bool tree = qobject_cast<const QTreeView*>(&view);
+    auto line = [&](const QModelIndex& i) { return tree ? view.visualRect(i).top() : i.row(); };
+    auto sameLine = [&](const QModelIndex& a, const QModelIndex& b) {
+        return line(a) == line(b) && a.parent() == b.parent();
+    };
+    std::sort(cells.begin(), cells.end(), [&](const QModelIndex& a, const QModelIndex& b) {
+        return line(a) != line(b) ? line(a) < line(b) : a.column() < b.column();
+    });
+    QString text;
+    for (qsizetype k = 0; k < cells.size(); ++k) {
+        if (k > 0)
+            text += sameLine(cells[k], cells[k - 1]) ? u'\t' : u'\n';
+        text += cells[k].data(Qt::DisplayRole).toString();
+    }
+    return text;
 }
 
 TClipboardCommands::~TClipboardCommands() = default;

@@ -8,6 +8,11 @@
 // X11 keeps clipboard data in the program that put it there: what was
 // copied goes at exit unless a clipboard manager took it.
 //
+// The three shortcuts belong to the main window: in another window (the tool
+// windows stay on top of it, and Qt lets a tool window reach its parent's
+// shortcuts) a focused table, list or text field keeps its own Cut, Copy,
+// Paste and Select all, and a table or list copies its selected cells.
+//
 // The main window constructs it after its parts, adds its actions and menu
 // items, and asks it for the clipboard facts of its command states. UI thread.
 #include "app/CommandStates.h"
@@ -15,6 +20,7 @@
 
 #include <QObject>
 
+class QAbstractItemView;
 class QAction;
 class QMenu;
 
@@ -38,6 +44,14 @@ public:
     void Cut();
     void Paste();
     void PasteAtCursor();
+
+    // The selected cells of a table or list as text: a line per row, its
+    // cells in column order separated by tabs (the current cell when none is
+    // selected).
+    static QString SelectedCellsText(const QAbstractItemView& view);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // False when the clipboard's subtitles could not be read (said in an

@@ -21,14 +21,17 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace orv;
@@ -247,6 +250,58 @@ private Q_SLOTS:
         QCOMPARE(FMessages.Messages[0].Title, QStringLiteral("Error"));
     }
 
+    // Ctrl+C, Ctrl+A and Ctrl+V in a tool window over the main window stay
+    // with its focused table or text field; back in the main window they are
+    // the subtitle commands again.
+    void toolWindowsKeepTheirOwnClipboardKeys()
+    {
+        auto w = Open(MakeProject(QStringLiteral("t"), 4));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        FocusList(*w);
+        SelectRows(*w, 0, 1);
+        QWidget tool(w.get(), Qt::Tool | Qt::WindowStaysOnTopHint);
+        auto* table = new QTableWidget(2, 3, &tool);
+        auto* field = new QLineEdit(&tool);
+        auto* layout = new QVBoxLayout(&tool);
+        layout->addWidget(table);
+        layout->addWidget(field);
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 3; ++c)
+                table->setItem(r, c, new QTableWidgetItem(QStringLiteral("%1%2").arg(QChar(u'a' + r)).arg(c)));
+        table->setColumnHidden(1, true);
+        tool.show();
+        tool.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&tool));
+        table->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == table, 30000);
+
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        const QString subtitle = QString::fromLatin1(SubtitleMimeType);
+        QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(table->selectedItems().size(), 4); // the visible cells
+        QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+        QVERIFY(!clipboard->mimeData()->hasFormat(subtitle));
+        QCOMPARE(clipboard->text(), QStringLiteral("a0\ta2\nb0\tb2"));
+        // No subtitles go out or come in from there.
+        QTest::keyClick(table, Qt::Key_X, Qt::ControlModifier);
+        QTest::keyClick(table, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(w->Subtitles().Count(), 4);
+
+        field->setText(QStringLiteral("typed"));
+        field->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == field, 30000);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(clipboard->text(), QStringLiteral("typed"));
+
+        tool.hide();
+        FocusList(*w);
+        QTest::keyClick(&w->List(), Qt::Key_C, Qt::ControlModifier);
+        QVERIFY(clipboard->mimeData()->hasFormat(subtitle));
+        QVERIFY(clipboard->text().startsWith(QStringLiteral("1\r\n00:00:01,000")));
+    }
+
     void silentZonesWindow()
     {
         auto w = Open(MakeProject(QStringLiteral("z"), 3));
@@ -282,6 +337,15 @@ private Q_SLOTS:
         emit form->List().itemDoubleClicked(item);
         QCOMPARE(w->Waveform().Core().Selection().Start, z.Start);
         QCOMPARE(w->Waveform().Core().Selection().Stop, z.Stop);
+
+        // Its list copies the selected entry's text, not subtitles.
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        form->List().setFocus();
+        form->List().setCurrentRow(0);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == &form->List(), 30000);
+        QTest::keyClick(&form->List(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), SilentZoneLabel(expected.front()));
 
         // Escape closes it and keeps its fields in the configuration.
         form->Threshold().setValue(250);
