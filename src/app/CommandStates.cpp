@@ -74,10 +74,13 @@ QHash<QString, bool> ComputeCommandStates(const TCommandFacts& f)
                           "ActionPlaySelStart", "ActionPlaySelEnd", "ActionLoopSelStart", "ActionLoopSelEnd",
                           "ActionPlay1sBefore", "ActionPlay1sBeforeToEnd", "ActionNextSub", "ActionPreviousSub",
                           "ActionSetPlaybackRate60", "ActionSetPlaybackRate70", "ActionSetPlaybackRate80",
-                          "ActionSetPlaybackRate90", "ActionSetPlaybackRate100", "ActionShiftForwardWaveForm",
-                          "ActionShiftBackwardWaveForm", "ActionToggleTimingMode", "ActionStartSub", "ActionStopSub",
-                          "ActionStopAndStartSub"})
+                          "ActionSetPlaybackRate90", "ActionSetPlaybackRate100", "ActionToggleTimingMode",
+                          "ActionStartSub", "ActionStopSub", "ActionStopAndStartSub"})
         s[QLatin1String(n)] = p && f.AudioRendererOpen;
+    // The waveform shifts rewrite the peaks shown: all of them must be there
+    // (a WAV's, a peak file's or a media file's once decoded).
+    for (const char* n : {"ActionShiftForwardWaveForm", "ActionShiftBackwardWaveForm"})
+        s[QLatin1String(n)] = p && f.AudioRendererOpen && f.WaveformPeaksComplete;
     // The re-timing commands act on the focused subtitle.
     const bool focusedRow = f.FocusedRow >= 0 && f.FocusedRow < f.SubtitleCount;
     for (const char* n : {"ActionSetSubtitleStartTime", "ActionSetSubtitleStopTime",

@@ -39,6 +39,8 @@ struct TCommandFacts {
     bool PipeVisible = false;      // the text pipe is shown
     bool PipeHasText = false;      // it holds text other than blanks
     bool PipeHasSelection = false; // a piece of it is selected
+    // The waveform shows peaks, all of them (none still arriving).
+    bool WaveformPeaksComplete = false;
 };
 
 // Every command name the window binds, in menu order.

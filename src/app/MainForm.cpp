@@ -453,15 +453,9 @@ void TMainForm::CreateActions()
         {"ActionSetSubtitleStopTimeAndGoToNext", "Set subtitle stop time / go to next",
          [this] { FPlay->SetSubtitleStopTime(true, false); }},
         {"ActionShiftForwardWaveForm", "[zaren] Shift wave form forward from cursor",
-         [this] {
-             if (FPeaks.ShiftWaveform(CursorTime(), true))
-                 FWave->Core().SetPeakData(FPeaks.Data());
-         }},
+         [this] { FMedia->ShiftWaveform(FPeaks, CursorTime(), true); }},
         {"ActionShiftBackwardWaveForm", "[zaren] Shift wave form backward to the cursor",
-         [this] {
-             if (FPeaks.ShiftWaveform(CursorTime(), false))
-                 FWave->Core().SetPeakData(FPeaks.Data());
-         }},
+         [this] { FMedia->ShiftWaveform(FPeaks, CursorTime(), false); }},
         {"ActionWAVDisplayScrollRight", "WAVDisplay scroll right", [core] { core().ScrollByPercent(25); }},
         {"ActionWAVDisplayScrollLeft", "WAVDisplay scroll left", [core] { core().ScrollByPercent(-25); }},
         {"pmiCreateFromVO", "Create fron VO",
@@ -554,7 +548,7 @@ void TMainForm::CreateActions()
                           + FSceneChanges->Actions() + FDelays->Actions() + FScripts->Actions()
                           + FResynch->Actions() + FTextStyles->Actions() + FClipboard->Actions()
                           + FFileExports->Actions() + FSilentZones->Actions() + FKaraoke->Actions()
-                          + FTextPipe->Actions() + FSpectrogram->Actions()) {
+                          + FTextPipe->Actions() + FSpectrogram->Actions() + FMedia->Actions()) {
         addAction(a);
         FActions.insert(a->objectName(), a);
     }
@@ -927,6 +921,8 @@ void TMainForm::UpdateCommandStates()
         FClipboard->CollectFacts(f);
     if (FTextPipe)
         FTextPipe->CollectFacts(f);
+    if (FMedia)
+        FMedia->CollectFacts(f);
     const QHash<QString, bool> states = ComputeCommandStates(f);
     for (auto it = states.begin(); it != states.end(); ++it)
         if (QAction* a = FActions.value(it.key()))

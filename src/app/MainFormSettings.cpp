@@ -5,6 +5,7 @@
 #include "app/DelayCommands.h"
 #include "app/EditorPanel.h"
 #include "app/LogForm.h"
+#include "app/MediaCommands.h"
 #include "app/ProjectOperations.h"
 #include "app/SceneChangeCommands.h"
 #include "app/SpellCommands.h"
@@ -165,6 +166,7 @@ void TMainForm::LoadSettings()
     FSceneChanges->ApplySettings(FConfig);
     FScripts->LoadSettings(ini);
     FTextPipe->LoadSettings(ini);
+    FMedia->LoadSettings(ini);
     RebuildRecentMenu();
     ApplyShortcuts();
     ApplyFonts();
@@ -255,6 +257,7 @@ void TMainForm::SaveSettings()
         FSilentZones->SaveSettings(ini);
         FScripts->SaveSettings(ini);
         FTextPipe->SaveSettings(ini);
+        FMedia->SaveSettings(ini);
         TFolders::Program().EnsureFolderFor(FIniFile);
         ini.SaveToFile(FIniFile);
     } catch (const TOrvError& e) {

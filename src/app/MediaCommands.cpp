@@ -5,6 +5,9 @@
 #include "app/MediaWaveform.h"
 #include "app/ProjectOperations.h"
 #include "app/SubtitleListModel.h"
+#include "app/TimeBoxes.h"
+#include "audio/AudioPeaks.h"
+#include "config/IniFile.h"
 #include "waveform/WAVDisplayer.h"
 
 #include <QAction>
@@ -24,7 +27,10 @@ TMediaCommands::TMediaCommands(TMainForm& window)
     FFrameMode->setObjectName(QStringLiteral("ActionShowFrames"));
     FFrameMode->setCheckable(true);
     FFrameMode->setEnabled(false);
+    FFrameMode->setShortcutContext(Qt::WindowShortcut);
     connect(FFrameMode, &QAction::toggled, this, [this] { ApplyFrameMode(); });
+    // The waveform commands that need all the peaks follow their arrival.
+    FConnections += FWaveform->OnPeaksComplete.Connect([this] { FWindow.UpdateCommandStates(); });
     FConnections += FWindow.Operations().OnProjectLoaded.Connect([this] { ProjectLoaded(); });
     FConnections += FWindow.Operations().OnProjectClosed.Connect([this] {
         StopFrameScan();
@@ -37,7 +43,51 @@ TMediaCommands::TMediaCommands(TMainForm& window)
 TMediaCommands::~TMediaCommands()
 {
     StopFrameScan();
-    FWindow.Waveform().Core().FrameSnap = nullptr;
+    TWAVDisplayCore& core = FWindow.Waveform().Core();
+    core.FrameSnap = nullptr;
+    core.RulerText = nullptr;
+}
+
+QList<QAction*> TMediaCommands::Actions() const
+{
+    return {FFrameMode};
+}
+
+void TMediaCommands::LoadSettings(const TIniFile& ini)
+{
+    FFrameMode->setChecked(ini.ReadBool(QStringLiteral("WAVDisplay"), QStringLiteral("TimesAsFrames"), false));
+}
+
+void TMediaCommands::SaveSettings(TIniFile& ini) const
+{
+    ini.WriteBool(QStringLiteral("WAVDisplay"), QStringLiteral("TimesAsFrames"), FFrameMode->isChecked());
+}
+
+void TMediaCommands::CollectFacts(TCommandFacts& facts) const
+{
+    const TWAVDisplayCore& core = FWindow.Waveform().Core();
+    facts.WaveformPeaksComplete = core.HasData() && !core.Peaks().Peaks.empty() && core.PeakProgress() < 0;
+}
+
+void TMediaCommands::ShiftWaveform(TAudioPeaks& wavPeaks, int cursorMs, bool forward)
+{
+    TWAVDisplayCore& core = FWindow.Waveform().Core();
+    bool shifted = false;
+    if (FWindow.Project().WAVMode == TORVProject::MediaWAVMode) {
+        // The media's peaks live in the waveform alone.
+        if (core.HasData() && core.PeakProgress() < 0) {
+            TPeakData peaks = core.Peaks();
+            shifted = orv::ShiftWaveform(peaks, cursorMs, peaks.LengthMs, forward);
+            if (shifted)
+                core.SetPeakData(std::move(peaks));
+        }
+    } else if (wavPeaks.HasData()) {
+        shifted = wavPeaks.ShiftWaveform(cursorMs, forward);
+        if (shifted)
+            core.SetPeakData(wavPeaks.Data());
+    }
+    if (!shifted)
+        FWindow.ShowStatusMessage(QStringLiteral("Place the cursor inside the waveform to shift it."));
 }
 
 void TMediaCommands::AddViewMenuItems(QMenu& menu)
@@ -92,10 +142,21 @@ void TMediaCommands::ApplyFrameMode()
     if (frames) {
         FWindow.ListModel().SetTimeText([frames](int ms) { return frames->Timecode(ms); });
         core.FrameSnap = [frames](int ms) { return frames->Snap(ms); };
+        core.RulerText = [frames](int ms) { return frames->Timecode(ms); };
+        TTimeFormat format;
+        format.Show = [frames](int ms) { return frames->Timecode(ms); };
+        format.ShowLength = [frames](int start, int stop) { return frames->LengthTimecode(start, stop); };
+        format.Read = [frames](QStringView text) { return frames->ReadTimecode(text); };
+        format.ReadLength = [frames](QStringView text, int start) { return frames->ReadLengthTimecode(text, start); };
+        format.Owns = [](QStringView text) { return text.count(u':') == 3; };
+        FWindow.TimeBoxes().SetTimeFormat(std::move(format));
     } else {
         FWindow.ListModel().SetTimeText({});
         core.FrameSnap = nullptr;
+        core.RulerText = nullptr;
+        FWindow.TimeBoxes().SetTimeFormat({});
     }
+    core.UpdateView(uvWaveFull);
 }
 
 } // namespace orv

@@ -59,23 +59,32 @@ void TTimeBoxes::ShowSelection(int start, int stop)
         start = stop = 0;
     FSelStart = start;
     FSelStop = stop;
-    FSelection[0]->setText(TimeMsToString(start));
-    FSelection[1]->setText(TimeMsToString(stop));
-    FSelection[2]->setText(TimeMsToString(std::max(0, stop - start)));
+    FSelection[0]->setText(FFormat.ShowTime(start));
+    FSelection[1]->setText(FFormat.ShowTime(stop));
+    FSelection[2]->setText(FFormat.ShowSpanLength(start, stop));
 }
 
 void TTimeBoxes::ShowView(int position, int pageSize)
 {
     FViewStart = position;
     FViewStop = position + std::max(0, pageSize);
-    FView[0]->setText(TimeMsToString(FViewStart));
-    FView[1]->setText(TimeMsToString(FViewStop));
-    FView[2]->setText(TimeMsToString(FViewStop - FViewStart));
+    FView[0]->setText(FFormat.ShowTime(FViewStart));
+    FView[1]->setText(FFormat.ShowTime(FViewStop));
+    FView[2]->setText(FFormat.ShowSpanLength(FViewStart, FViewStop));
 }
 
 void TTimeBoxes::ShowCursor(int ms)
 {
-    FCursor->setText(TimeMsToString(ms));
+    FCursorMs = ms;
+    FCursor->setText(FFormat.ShowTime(ms));
+}
+
+void TTimeBoxes::SetTimeFormat(TTimeFormat format)
+{
+    FFormat = std::move(format);
+    ShowSelection(FSelStart, FSelStop);
+    ShowView(FViewStart, FViewStop - FViewStart);
+    ShowCursor(FCursorMs);
 }
 
 QString TTimeBoxes::CursorText() const
@@ -91,7 +100,7 @@ void TTimeBoxes::Typed(bool selection, TSpanBox box)
     edit->setModified(false);
     const int start = selection ? FSelStart : FViewStart;
     const int stop = selection ? FSelStop : FViewStop;
-    const auto span = TypedSpan(box, edit->text(), start, stop);
+    const auto span = TypedSpan(box, edit->text(), start, stop, FFormat);
     // What is shown again is what the span really became.
     if (selection)
         ShowSelection(FSelStart, FSelStop);

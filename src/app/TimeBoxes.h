@@ -24,6 +24,9 @@ public:
     void ShowView(int position, int pageSize);
     void ShowCursor(int ms);
     QString CursorText() const;
+    // How the boxes show and read times (the display form by default); the
+    // times shown are shown again in it.
+    void SetTimeFormat(TTimeFormat format);
     QLabel* CursorPanel() const { return FCursor; }
 
     QLineEdit& SelectionBox(TSpanBox box) { return *FSelection[int(box)]; }
@@ -39,7 +42,8 @@ private:
     QLineEdit* FSelection[3];
     QLineEdit* FView[3];
     QLabel* FCursor;
-    int FSelStart = 0, FSelStop = 0, FViewStart = 0, FViewStop = 0;
+    int FSelStart = 0, FSelStop = 0, FViewStart = 0, FViewStop = 0, FCursorMs = 0;
+    TTimeFormat FFormat;
 };
 
 } // namespace orv

@@ -16,9 +16,37 @@ std::optional<int> TypedTime(QStringView text)
     return t.Ms;
 }
 
+QString TTimeFormat::ShowTime(int ms) const
+{
+    return Show ? Show(ms) : TimeMsToString(ms);
+}
+
+QString TTimeFormat::ShowSpanLength(int start, int stop) const
+{
+    return ShowLength ? ShowLength(start, stop) : TimeMsToString(std::max(0, stop - start));
+}
+
 std::optional<std::pair<int, int>> TypedSpan(TSpanBox box, QStringView text, int start, int stop)
 {
-    const std::optional<int> t = TypedTime(text);
+    return TypedSpan(box, text, start, stop, TTimeFormat{});
+}
+
+std::optional<std::pair<int, int>> TypedSpan(
+    TSpanBox box, QStringView text, int start, int stop, const TTimeFormat& format)
+{
+    if (box == TSpanBox::Length && format.ReadLength) {
+        if (const std::optional<int> e = format.ReadLength(text, start)) {
+            if (*e == stop)
+                return std::nullopt;
+            return std::make_pair(start, *e);
+        }
+    }
+    const bool own = format.Owns && format.Owns(text);
+    if (own && box == TSpanBox::Length)
+        return std::nullopt;
+    std::optional<int> t = format.Read && box != TSpanBox::Length ? format.Read(text) : std::nullopt;
+    if (!t && !own)
+        t = TypedTime(text);
     if (!t)
         return std::nullopt;
     const int64_t length = std::max(0, stop - start);

@@ -144,7 +144,7 @@ std::vector<TConfigurableCommand> DesignedCommands()
         {"ActionZoomVertical", ""}, {"ActionWAVDisplayScrollRight", ""}, {"ActionWAVDisplayScrollLeft", ""},
         {"ActionMouseAntiOverlapping", ""}, {"ActionShowSilentZones", ""}, {"ActionMoveToNextSilentZone", ""},
         {"ActionMoveToPreviousSilentZone", ""},
-        {"ActionShowHideSpectrogram", "Ctrl+Shift+G"},
+        {"ActionShowHideSpectrogram", "Ctrl+Shift+G"}, {"ActionShowFrames", "Ctrl+Shift+T"},
         {"ActionDelay", "Ctrl+D"}, {"ActionDelaySynchToCursor", ""},
         {"ActionDelayMoveNegative200", ""}, {"ActionDelayMoveNegative100", ""},
         {"ActionDelayMoveNegative50", ""}, {"ActionDelayMoveNegative10", ""},

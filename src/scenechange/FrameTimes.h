@@ -4,6 +4,7 @@
 // and the arithmetic of frame-exact timing over them.
 #include <QString>
 #include <atomic>
+#include <optional>
 #include <cstdint>
 #include <vector>
 
@@ -27,6 +28,19 @@ struct TFrameTimes {
     // "HH:MM:SS:FF": the second the frame shown at `ms` starts in, and FF
     // its rank among the frames that start in that second.
     QString Timecode(int ms) const;
+    // A typed "HH:MM:SS:FF" (FF counted as Timecode counts it): the start
+    // of that frame in ms; nothing for another text, or for a frame that
+    // does not start in that second.
+    std::optional<int> ReadTimecode(QStringView text) const;
+    // The frames per second of lengths as timecodes: the mean rate rounded
+    // (25 for 25 fps, 30 for 29.97); 25 with fewer than two frames.
+    int NominalRate() const;
+    // The length of [start, stop] as "HH:MM:SS:FF": the frames from the one
+    // shown at start to the one shown at stop, NominalRate to a second.
+    QString LengthTimecode(int start, int stop) const;
+    // A typed length "HH:MM:SS:FF" after `start`: the start of the frame
+    // that many frames after the one shown there (the last frame at most).
+    std::optional<int> ReadLengthTimecode(QStringView text, int start) const;
 };
 
 // Reads the times of the first video stream (an attached cover picture is

@@ -206,6 +206,9 @@ public:
     // cursor) goes through this after the other snapping, Ctrl or not.
     // Empty: times are kept as they are.
     std::function<int(int ms)> FrameSnap;
+    // The ruler's label of a time in place of its own (frame timecodes);
+    // empty: the ruler's own. Set UpdateView(uvWaveFull) after a change.
+    std::function<QString(int ms)> RulerText;
     int PeakProgress() const { return FPeakProgress; }
     int BytesPerSecond() const;
 

@@ -252,7 +252,10 @@ void TWaveformPainter::DrawRuler()
         return;
     // Text needs a GUI application (fonts); without one only ticks are drawn.
     const bool text = HasGuiApplication();
-    const int labelWidth = text ? QFontMetrics(RulerFont).horizontalAdvance(QStringLiteral("0:00:00.0")) : 45;
+    const bool ownText = bool(FCore.RulerText);
+    const int labelWidth = text ? QFontMetrics(RulerFont).horizontalAdvance(
+                                      ownText ? QStringLiteral("00:00:00:00") : QStringLiteral("0:00:00.0"))
+                                : 45;
     int unit = 1;
     const int step = RulerStep(FCore.PageSize(), W, labelWidth, &unit);
     const QRgb tick = TWaveformColors::ToRgb(wfc::RulerText);
@@ -264,8 +267,13 @@ void TWaveformPainter::DrawRuler()
         const int x = FCore.TimeToPixel(int(t - pos));
         c.VLine(x, T + 1, T + 5, tick);
         c.VLine(x + FCore.TimeToPixel(step / 2), T + 1, T + 3, tick);
-        if (text)
-            labels.push_back({x, RulerLabel(int(t), unit)});
+        if (!text)
+            continue;
+        QString label = ownText ? FCore.RulerText(int(t)) : RulerLabel(int(t), unit);
+        // Zoomed in below a frame, ticks share a frame: it is named once.
+        if (ownText && !labels.empty() && labels.back().Text == label)
+            continue;
+        labels.push_back({x, std::move(label)});
     }
     if (labels.empty())
         return;

@@ -856,3 +856,18 @@ TEST_F(TOpsFixture, MicroDvdFramesAreTimedAtTheProjectsVideoRate)
         said = said || m.Text.contains(QStringLiteral("gives no frame rate"));
     EXPECT_TRUE(said);
 }
+
+TEST(CommandStatesTest, WaveformShiftsNeedAllThePeaks)
+{
+    TCommandFacts f;
+    f.ProjectOpen = f.AudioRendererOpen = true;
+    for (const bool complete : {false, true}) {
+        f.WaveformPeaksComplete = complete;
+        const auto s = ComputeCommandStates(f);
+        EXPECT_EQ(s["ActionShiftForwardWaveForm"], complete);
+        EXPECT_EQ(s["ActionShiftBackwardWaveForm"], complete);
+        EXPECT_TRUE(s["ActionPlay"]);
+    }
+    f.AudioRendererOpen = false;
+    EXPECT_FALSE(ComputeCommandStates(f)["ActionShiftForwardWaveForm"]);
+}

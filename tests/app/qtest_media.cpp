@@ -4,7 +4,9 @@
 // and the next start reads them; a changed film is decoded again, a file
 // without audio leaves the project open without a waveform and says why.
 // With a 25 fps video, "Times as frames" shows HH:MM:SS:FF in the list and
-// a dragged edge lands on a frame's start. Media are made with ffmpeg at
+// a dragged edge lands on a frame's start; the ruler and the time boxes show
+// and take HH:MM:SS:FF, the option is remembered, and the waveform shift
+// works on a media file's peaks once they are all there. Media are made with ffmpeg at
 // test time (skipped without it).
 #include "app/LogForm.h"
 #include "app/MainForm.h"
@@ -12,6 +14,7 @@
 #include "app/MediaWaveform.h"
 #include "app/StatusLine.h"
 #include "app/SubtitleListModel.h"
+#include "app/TimeBoxes.h"
 #include "audio/MediaPeaks.h"
 #include "config/IniFile.h"
 #include "waveform/WAVDisplayer.h"
@@ -20,6 +23,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -115,6 +119,27 @@ private Q_SLOTS:
             TWAVDisplayCore& core = w.Waveform().Core();
             QTRY_VERIFY_WITH_TIMEOUT(core.HasData() && core.PeakProgress() == -1, 30000);
             QVERIFY(std::abs(core.Peaks().PeakCount() - 60000) < 10);
+
+            // "Shift wave form forward" puts a silent peak in the media's
+            // peaks at the cursor, the rest moved on by one.
+            QAction* shift = w.Action(QStringLiteral("ActionShiftForwardWaveForm"));
+            QTRY_VERIFY_WITH_TIMEOUT(shift->isEnabled(), 30000);
+            const std::vector<TPeak> before = core.Peaks().Peaks;
+            const size_t k = size_t(300000LL * qint64(before.size()) / core.Peaks().LengthMs);
+            QVERIFY(before[k].Max != 0 && before[k + 1].Max != 0);
+            core.SetCursorPos(300000);
+            shift->trigger();
+            const std::vector<TPeak>& after = core.Peaks().Peaks;
+            QCOMPARE(after.size(), before.size());
+            QCOMPARE(after[k].Max, int16_t(0));
+            QCOMPARE(after[k].Min, int16_t(0));
+            QCOMPARE(after[k + 1].Max, before[k].Max);
+            QCOMPARE(after[k - 1].Max, before[k - 1].Max);
+            // At the very start there is nothing to shift: it says so.
+            core.SetCursorPos(0);
+            w.Action(QStringLiteral("ActionShiftBackwardWaveForm"))->trigger();
+            QVERIFY2(w.StatusText().contains(QStringLiteral("Place the cursor inside the waveform")),
+                qPrintable(w.StatusText()));
         }
         QCOMPARE(QFileInfo(cache).lastModified(), built);
 
@@ -130,6 +155,8 @@ private Q_SLOTS:
             TWAVDisplayCore& core = w.Waveform().Core();
             QTRY_VERIFY_WITH_TIMEOUT(core.HasData(), 30000);
             QVERIFY(core.PeakProgress() >= 0);
+            // Peaks still arriving cannot be shifted.
+            QVERIFY(!w.Action(QStringLiteral("ActionShiftForwardWaveForm"))->isEnabled());
             w.Operations().CloseProject();
             QVERIFY(!w.Media().Waveform().IsBuilding());
             QVERIFY(!core.HasData());
@@ -185,9 +212,37 @@ private Q_SLOTS:
         QCOMPARE(cell(1, TSubtitleListModel::colStart), QStringLiteral("00:00:06:01"));
         QCOMPARE(cell(1, TSubtitleListModel::colStop), QStringLiteral("00:00:07:00"));
 
+        // The ruler and the boxes under the waveform show frames too, and
+        // take them typed (the display form as well); lengths count frames.
+        TWAVDisplayCore& core = w.Waveform().Core();
+        QVERIFY(core.RulerText);
+        QCOMPARE(core.RulerText(1210), QStringLiteral("00:00:01:05"));
+        TTimeBoxes& boxes = w.TimeBoxes();
+        auto type = [&](TSpanBox box, const char* text) {
+            QLineEdit& edit = boxes.SelectionBox(box);
+            edit.setText(QString::fromLatin1(text));
+            edit.setModified(true);
+            Q_EMIT edit.editingFinished();
+        };
+        type(TSpanBox::Start, "00:00:03:05");
+        type(TSpanBox::Stop, "00:00:04:00");
+        QCOMPARE(core.Selection().Start, 3200);
+        QCOMPARE(core.Selection().Stop, 4000);
+        QCOMPARE(boxes.SelectionBox(TSpanBox::Start).text(), QStringLiteral("00:00:03:05"));
+        QCOMPARE(boxes.SelectionBox(TSpanBox::Length).text(), QStringLiteral("00:00:00:20"));
+        type(TSpanBox::Length, "00:00:02:00");
+        QCOMPARE(core.Selection().Stop, 5200);
+        QCOMPARE(boxes.SelectionBox(TSpanBox::Stop).text(), QStringLiteral("00:00:05:05"));
+        type(TSpanBox::Stop, "00:00:05.500");
+        QCOMPARE(core.Selection().Stop, 5500);
+        QCOMPARE(boxes.SelectionBox(TSpanBox::Stop).text(), QStringLiteral("00:00:05:12"));
+        type(TSpanBox::Stop, "00:00:05:30"); // no such frame: the shown time comes back
+        QCOMPARE(core.Selection().Stop, 5500);
+        QCOMPARE(boxes.SelectionBox(TSpanBox::Stop).text(), QStringLiteral("00:00:05:12"));
+        core.ClearSelection();
+
         // The first subtitle's stop dragged to 2865 ms lands on the frame
         // shown there, 2840 ms.
-        TWAVDisplayCore& core = w.Waveform().Core();
         core.ZoomRange(0, 10000);
         const int y = core.Height() / 2;
         const int from = core.XOf(2000), to = core.XOf(2865);
@@ -203,10 +258,31 @@ private Q_SLOTS:
         frames->setChecked(false);
         QCOMPARE(cell(1, TSubtitleListModel::colStart), QStringLiteral("00:00:06.050"));
         QVERIFY(!core.FrameSnap);
+        QVERIFY(!core.RulerText);
+        QCOMPARE(boxes.SelectionBox(TSpanBox::Start).text(), QStringLiteral("00:00:01.000"));
         frames->setChecked(true);
         w.Operations().CloseProject();
         QVERIFY(!frames->isEnabled());
         QVERIFY(!core.FrameSnap);
+    }
+
+    void timesAsFramesIsRemembered()
+    {
+        const QString ini = Path("frames.ini");
+        TIniFile().SaveToFile(ini);
+        for (const bool on : {true, false}) {
+            {
+                TMainForm w(ini, nullptr, NoRenderer);
+                w.StartUp({});
+                w.Media().FrameModeAction()->setChecked(on);
+                QVERIFY(w.close());
+            }
+            TMainForm w(ini, nullptr, NoRenderer);
+            w.StartUp({});
+            QCOMPARE(w.Media().FrameModeAction()->isChecked(), on);
+            QCOMPARE(w.Media().FrameModeAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+T")));
+            QVERIFY(w.close());
+        }
     }
 };
 

@@ -301,3 +301,71 @@ TEST(FrameTimeRescale, RoundsHalvesAwayFromZeroLikeTheDemuxers)
     EXPECT_FALSE(TicksToUs(1, 1, 0, us));
     EXPECT_FALSE(TicksToUs(int64_t(1) << 62, 1, 1, us));
 }
+
+namespace {
+
+TFrameTimes Frames(std::initializer_list<int64_t> us)
+{
+    TFrameTimes t;
+    t.TimesUs = us;
+    return t;
+}
+
+TFrameTimes Cfr(int count, int64_t stepUs, int64_t firstUs = 0)
+{
+    TFrameTimes t;
+    for (int i = 0; i < count; ++i)
+        t.TimesUs.push_back(firstUs + i * stepUs);
+    return t;
+}
+
+} // namespace
+
+// A typed timecode names the frame Timecode shows it as: every frame of a
+// CFR and of a VFR list goes round, and what names no frame is refused.
+TEST(FrameTimecodes, TypedTimecodesNameTheFramesTheyShow)
+{
+    const TFrameTimes lists[] = {Cfr(100, 40000), Cfr(200, 33367, 20000),
+        Frames({0, 40000, 100000, 990000, 1000000, 1500000, 3600000000})};
+    for (const TFrameTimes& t : lists)
+        for (int i = 0; i < int(t.TimesUs.size()); ++i) {
+            const int ms = t.FrameMs(i);
+            const QString tc = t.Timecode(ms);
+            EXPECT_EQ(t.ReadTimecode(tc), std::optional<int>(ms)) << tc.toStdString();
+        }
+    const TFrameTimes t = Cfr(100, 40000); // 4 s at 25 fps
+    struct TCase {
+        const char* Text;
+        std::optional<int> Ms;
+    };
+    const TCase cases[] = {
+        {" 00:00:01:05 ", 1200},
+        {"0:0:1:5", 1200},
+        {"00:00:01:25", std::nullopt}, // the 26th frame of a 25-frame second
+        {"00:00:04:00", std::nullopt}, // after the last frame
+        {"00:00:60:00", std::nullopt},
+        {"00:00:01.200", std::nullopt}, // the display form is not ours to read
+        {"00:00:01:x5", std::nullopt},
+        {"00:01:05", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(t.ReadTimecode(QString::fromLatin1(c.Text)), c.Ms) << c.Text;
+    EXPECT_EQ(TFrameTimes().ReadTimecode(u"00:00:00:00"), std::nullopt);
+}
+
+TEST(FrameTimecodes, LengthsCountFramesAtTheRoundedRate)
+{
+    EXPECT_EQ(Cfr(100, 40000).NominalRate(), 25);
+    EXPECT_EQ(Cfr(300, 33367).NominalRate(), 30); // 29.97
+    EXPECT_EQ(Cfr(300, 41708).NominalRate(), 24); // 23.976
+    EXPECT_EQ(Frames({0}).NominalRate(), 25);
+
+    const TFrameTimes t = Cfr(250, 40000); // 10 s at 25 fps
+    EXPECT_EQ(t.LengthTimecode(1000, 2000), QStringLiteral("00:00:01:00"));
+    EXPECT_EQ(t.LengthTimecode(1000, 2219), QStringLiteral("00:00:01:05")); // to the frame shown at 2219
+    EXPECT_EQ(t.LengthTimecode(2000, 1000), QStringLiteral("00:00:00:00"));
+    EXPECT_EQ(t.ReadLengthTimecode(u"00:00:01:05", 1010), std::optional<int>(2200));
+    EXPECT_EQ(t.ReadLengthTimecode(u"00:01:00:00", 1000), std::optional<int>(9960)) << "the last frame at most";
+    EXPECT_EQ(t.ReadLengthTimecode(u"1.5", 1000), std::nullopt);
+}
