@@ -151,6 +151,10 @@ bool TScriptEngine::Start()
         return false;
     }
     JS_SetNativeStackQuota(cx, NativeStackQuota);
+    // An allocation that fails collects first, every time: by default the
+    // engine does so once a minute, and a script that filled the heap would
+    // make the next ones fail for that long.
+    JS_SetGCParameter(cx, JSGC_MIN_LAST_DITCH_GC_PERIOD, 0);
     {
         static const JSClass anchorClass = {"OrvelleHost", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps,
                                             nullptr, nullptr, nullptr};
@@ -212,6 +216,14 @@ void TScriptEngine::SetTimeLimitMs(int ms)
 int TScriptEngine::TimeLimitMs()
 {
     return State().TimeLimitMs.load();
+}
+
+TScriptEngine::TGcCounts TScriptEngine::GcCounts()
+{
+    JSContext* cx = State().Cx;
+    if (!cx)
+        return {};
+    return {int(JS_GetGCParameter(cx, JSGC_MAJOR_GC_NUMBER)), int(JS_GetGCParameter(cx, JSGC_MINOR_GC_NUMBER))};
 }
 
 // --- TScriptCall

@@ -27,6 +27,13 @@ public:
     // The longest one call into a script may take, in milliseconds.
     static void SetTimeLimitMs(int ms);
     static int TimeLimitMs();
+
+    // How many collections the engine has made so far (whole-heap and
+    // nursery ones); for measurements.
+    struct TGcCounts {
+        int Major = 0, Minor = 0;
+    };
+    static TGcCounts GcCounts();
 };
 
 // Starts the engine for the lifetime of the scope, typically main()'s.

@@ -343,7 +343,7 @@ TEST(ScriptHost, EnumeratorListsTheFolderInNameOrder)
     while (plugins.GetNextPlugin(p))
         names << p->Name;
     EXPECT_EQ(names, QStringList({"A", "b", "c"}));
-    ASSERT_EQ(log.Lines.size(), 1);
+    ASSERT_EQ(log.Lines.size(), 1) << log.All().toStdString();
     EXPECT_TRUE(log.Lines[0].contains("broken.js")) << log.All().toStdString();
 
     auto found = plugins.GetPluginByFile(dir.Path("b.js"));
