@@ -41,9 +41,10 @@ JSContext* Context();
 JSObject* ZoneAnchor();
 
 // The script strings of subtitle texts, made once per text and shared by
-// every global (they are in one zone). Null: every subtitle; `all` also
-// drops the strings' storage (at shutdown).
-JSString* CachedText(JSContext* cx, const TSubtitleRange& subtitle, bool stripped);
+// every global (they are in one zone). position: where the subtitle
+// probably is in the list, -1 when not known. Forget null: every subtitle;
+// `all` also drops the strings' storage (at shutdown).
+JSString* CachedText(JSContext* cx, const TSubtitleRange& subtitle, bool stripped, int position);
 void ForgetCachedTexts(const TSubtitleRange* subtitle, bool all = false);
 
 // Text between QString and the engine, as UTF-16 code units both ways.

@@ -11,6 +11,7 @@
 
 #include <js/GCVector.h>
 #include <unordered_map>
+#include <vector>
 
 namespace orv::js {
 
@@ -91,7 +92,7 @@ bool GetText(JSContext* cx, unsigned argc, JS::Value* vp)
     TSubtitleRangeJSWrapper* w = WrapperOf(args.thisv());
     if (!w || !w->Range())
         return ReturnText(cx, args, QString());
-    JSString* s = CachedText(cx, *w->Range(), Stripped);
+    JSString* s = CachedText(cx, *w->Range(), Stripped, w->IndexHint());
     if (!s)
         return false;
     args.rval().setString(s);
@@ -475,17 +476,27 @@ JSObject* NewHostObject(JSContext* cx, const JSClass* cls, const JSPropertySpec*
 // --- the text cache
 
 struct TTextEntry {
-    QString Source; // shares the subtitle's text while the entry is valid
+    QString Source; // keeps the text's data alive while the entry holds it
     QString Stripped;
     bool Valid = false;
     bool HasStripped = false;
     int Text = -1, StrippedText = -1; // slots in Strings
 };
 
+// Entries by the subtitle's position (a check goes through the list in
+// order, so they are read one after the other), and by subtitle for a
+// wrapper that does not know its position. An entry is good for any
+// subtitle whose text has its data: while the entry keeps that data alive,
+// no other text can have it, so the same address and length means the same
+// text (a static literal has no share count to test).
 struct TTextCache {
-    std::unordered_map<const TSubtitleRange*, TTextEntry> Entries;
+    std::vector<TTextEntry> ByPosition;
+    std::unordered_map<const TSubtitleRange*, TTextEntry> BySubtitle;
     std::unique_ptr<JS::PersistentRooted<JS::GCVector<JSString*, 0, ::js::SystemAllocPolicy>>> Strings;
 };
+
+// Positions beyond this go by subtitle.
+constexpr int MaxCachedPosition = 1 << 22;
 
 TTextCache& Texts()
 {
@@ -496,17 +507,23 @@ TTextCache& Texts()
 
 } // namespace
 
-JSString* CachedText(JSContext* cx, const TSubtitleRange& subtitle, bool stripped)
+JSString* CachedText(JSContext* cx, const TSubtitleRange& subtitle, bool stripped, int position)
 {
     TTextCache& c = Texts();
     if (!c.Strings)
         c.Strings = std::make_unique<JS::PersistentRooted<JS::GCVector<JSString*, 0, ::js::SystemAllocPolicy>>>(cx);
     // Texts replaced more often than their subtitles: start again.
-    if (c.Strings->length() > 4 * std::max<size_t>(1000, c.Entries.size()))
+    if (c.Strings->length() > 4 * std::max<size_t>(1000, c.ByPosition.size() + c.BySubtitle.size()))
         ForgetCachedTexts(nullptr);
-    TTextEntry& e = c.Entries[&subtitle];
-    // The entry keeps its text's data alive, so the same address means the
-    // same text (a static literal has no share count to test).
+    TTextEntry* entry;
+    if (position >= 0 && position < MaxCachedPosition) {
+        if (size_t(position) >= c.ByPosition.size())
+            c.ByPosition.resize(size_t(position) + 1);
+        entry = &c.ByPosition[size_t(position)];
+    } else {
+        entry = &c.BySubtitle[&subtitle];
+    }
+    TTextEntry& e = *entry;
     if (!e.Valid || e.Source.constData() != subtitle.Text.constData() || e.Source.size() != subtitle.Text.size()) {
         e = TTextEntry();
         e.Source = subtitle.Text;
@@ -531,14 +548,18 @@ void ForgetCachedTexts(const TSubtitleRange* subtitle, bool all)
 {
     TTextCache& c = Texts();
     if (subtitle) {
-        c.Entries.erase(subtitle);
+        // Entries by position need nothing: they hold their text's data.
+        c.BySubtitle.erase(subtitle);
         return;
     }
-    c.Entries.clear();
-    if (all)
+    c.ByPosition.clear();
+    c.BySubtitle.clear();
+    if (all) {
+        c.ByPosition.shrink_to_fit();
         c.Strings.reset();
-    else if (c.Strings)
+    } else if (c.Strings) {
         c.Strings->clear();
+    }
 }
 
 JSObject* NewSubtitleObject(JSContext* cx, TRealm& realm, TSubtitleRangeJSWrapper* wrapper)

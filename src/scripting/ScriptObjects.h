@@ -41,6 +41,8 @@ public:
     void Retarget(TSubtitleRange* subtitle, int indexHint = -1);
     // The subtitle is going: forget it.
     void Release();
+    // The position given or last found, unchecked; -1 when not known.
+    int IndexHint() const { return FIndexHint; }
 
     // Changes through this wrapper go into the undo step of a recording
     // run (the program's change notifications are connected).
