@@ -6,6 +6,8 @@
 // report filling its rows.
 //
 // Usage: bench_check [SHIPPED_PLUGIN_DIR] [JS102]
+//        bench_check --runs N [PLUGIN_DIR]   (only our check runs, for a
+//        profiler: N runs of the folder's plugins over the same subtitles)
 #include "document/SubtitleDocument.h"
 #include "model/TextUtils.h"
 #include "scripting/ErrorCheck.h"
@@ -101,7 +103,7 @@ var loop = "var found = 0;" +
   "  var r = ORVPlugin.HasError(Subs[i], i > 0 ? Subs[i - 1] : undefined, i + 1 < Subs.length ? Subs[i + 1] : undefined);" +
   "  if (String(r) !== '') found++;" +
   "} found;";
-var times = [], found = 0, globals = [];
+var times = [], found = 0, globals = [], each = sources.map(function() { return []; });
 for (var run = 0; run < %3; run++) {
   found = 0;
   var total = 0;
@@ -113,17 +115,25 @@ for (var run = 0; run < %3; run++) {
     var t0 = dateNow();
     g.evaluate(sources[p]);
     found += g.evaluate(loop);
-    total += dateNow() - t0;
+    var t = dateNow() - t0;
+    total += t;
+    each[p].push(t);
     globals.push(g);
   }
   times.push(total);
 }
+var median = function(v) { v = v.slice().sort(function(a, b) { return a - b; }); return v[v.length >> 1]; };
+var warmEach = [];
 var t1 = dateNow();
-for (var p = 0; p < globals.length; p++)
+for (var p = 0; p < globals.length; p++) {
+  var t2 = dateNow();
   globals[p].evaluate(loop);
+  warmEach.push(dateNow() - t2);
+}
 var warm = dateNow() - t1;
-times.sort(function(a, b) { return a - b; });
-print(times[times.length >> 1] + ' ' + found + ' ' + warm);
+print(median(times) + ' ' + found + ' ' + warm);
+print(each.map(median).join(' '));
+print(warmEach.join(' '));
 )")
         .arg(quoted(dataFile), files.join(QStringLiteral(", ")))
         .arg(Runs);
@@ -133,7 +143,18 @@ struct TShellResult {
     double Ms = -1;
     int Found = -1;
     double WarmMs = -1;
+    // Per plugin, in file order: the run's figure (median) and the warm loop.
+    std::vector<double> PluginMs, PluginWarmMs;
 };
+
+std::vector<double> Numbers(const QByteArray& line)
+{
+    std::vector<double> v;
+    for (const QByteArray& n : line.trimmed().split(' '))
+        if (!n.isEmpty())
+            v.push_back(n.toDouble());
+    return v;
+}
 
 TShellResult RunShell(const QString& js102, const QString& script)
 {
@@ -143,8 +164,10 @@ TShellResult RunShell(const QString& js102, const QString& script)
         std::fprintf(stderr, "js102 failed: %s\n", p.readAllStandardError().constData());
         return {};
     }
-    const QList<QByteArray> parts = p.readAllStandardOutput().trimmed().split(' ');
-    return {parts.value(0).toDouble(), parts.value(1).toInt(), parts.value(2).toDouble()};
+    const QList<QByteArray> lines = p.readAllStandardOutput().trimmed().split('\n');
+    const QList<QByteArray> parts = lines.value(0).trimmed().split(' ');
+    return {parts.value(0).toDouble(), parts.value(1).toInt(), parts.value(2).toDouble(), Numbers(lines.value(1)),
+            Numbers(lines.value(2))};
 }
 
 void Write(const QString& path, const QByteArray& bytes)
@@ -161,14 +184,88 @@ QStringList PluginFiles(const QString& folder)
     return e.Files();
 }
 
+struct TOurRun {
+    double Ms = 0; // median of the runs
+    int Rows = 0;
+    std::vector<TErrorReportItem> Items; // of the last run
+    double MajorGcs = 0, MinorGcs = 0; // a run's collections, on average
+};
+
+TOurRun OurRun(TSubtitleDocument& doc, const QString& folder)
+{
+    TConfigObject config([&] { return LoadPluginInfos(folder, {}); });
+    TErrorChecker checker(doc, config, folder);
+    checker.OnLog.Connect([](const QString& l) { std::fprintf(stderr, "log: %s\n", qPrintable(l)); });
+    std::vector<double> times;
+    TOurRun run;
+    const TScriptEngine::TGcCounts before = TScriptEngine::GcCounts();
+    for (int r = 0; r < Runs; ++r) {
+        QElapsedTimer t;
+        t.start();
+        TCheckResult result = checker.Check();
+        times.push_back(t.nsecsElapsed() / 1e6);
+        run.Rows = int(result.Items.size());
+        run.Items = std::move(result.Items);
+    }
+    run.Ms = Median(times);
+    const TScriptEngine::TGcCounts after = TScriptEngine::GcCounts();
+    run.MajorGcs = double(after.Major - before.Major) / Runs;
+    run.MinorGcs = double(after.Minor - before.Minor) / Runs;
+    return run;
+}
+
+// The plugins of the folder once loaded: the calls alone, cold (the first
+// pass) and warm (the second), in total and per plugin.
+struct TOurCalls {
+    double ColdMs = 0, WarmMs = 0;
+    std::vector<double> PluginColdMs, PluginWarmMs;
+    double LoadMs = 0; // loading them all, once
+};
+
+TOurCalls OurCalls(TSubtitleDocument& doc, const QString& folder)
+{
+    TOurCalls calls;
+    TScriptRun run;
+    TJavaScriptPluginEnumerator plugins(folder);
+    std::vector<std::unique_ptr<TJavaScriptPlugin>> loaded;
+    std::unique_ptr<TJavaScriptPlugin> plugin;
+    QElapsedTimer load;
+    load.start();
+    while (plugins.GetNextPlugin(plugin))
+        loaded.push_back(std::move(plugin));
+    calls.LoadMs = load.nsecsElapsed() / 1e6;
+    TRangeList& list = doc.Subtitles();
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<double>& each = pass ? calls.PluginWarmMs : calls.PluginColdMs;
+        QElapsedTimer t;
+        t.start();
+        for (auto& pl : loaded) {
+            QElapsedTimer tp;
+            tp.start();
+            for (int i = 0; i < SubtitleCount; ++i)
+                pl->CallHasError(list.Subtitle(i), i > 0 ? list.Subtitle(i - 1) : nullptr,
+                                 i + 1 < SubtitleCount ? list.Subtitle(i + 1) : nullptr, i);
+            each.push_back(tp.nsecsElapsed() / 1e6);
+        }
+        (pass ? calls.WarmMs : calls.ColdMs) = t.nsecsElapsed() / 1e6;
+    }
+    return calls;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QString shipped = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(ORV_SOURCE_DIR "/data/jsplugin");
-    const QString js102 = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("js102");
+    QStringList args = app.arguments().mid(1);
+    int profileRuns = 0;
+    if (args.value(0) == u"--runs") {
+        profileRuns = std::max(1, args.value(1).toInt());
+        args = args.mid(2);
+    }
+    const QString shipped = !args.isEmpty() ? args[0] : QStringLiteral(ORV_SOURCE_DIR "/data/jsplugin");
+    const QString js102 = args.size() > 1 ? args[1] : QStringLiteral("js102");
     TScriptEngineScope engine;
     QTemporaryDir tmp;
 
@@ -176,6 +273,17 @@ int main(int argc, char** argv)
     TSubtitleDocument doc(sink);
     Fill(doc);
     TDocumentCoreEngine coreEngine(doc);
+    if (profileRuns > 0) {
+        TConfigObject config([&] { return LoadPluginInfos(shipped, {}); });
+        TErrorChecker checker(doc, config, shipped);
+        QElapsedTimer t;
+        t.start();
+        size_t rows = 0;
+        for (int r = 0; r < profileRuns; ++r)
+            rows += checker.Check().Items.size();
+        std::printf("%d runs, %zu rows, %.2f ms a run\n", profileRuns, rows, t.nsecsElapsed() / 1e6 / profileRuns);
+        return 0;
+    }
 
     // The subtitles for the shell, as the plugins see them.
     QJsonArray subs;
@@ -214,59 +322,75 @@ int main(int argc, char** argv)
     std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
     std::vector<TErrorReportItem> lastItems;
     double emptyOursWarm = 0, emptyShellWarm = 0;
+    TOurCalls shippedCalls;
+    TShellResult shippedShell;
+    double shippedOurs = 0;
     for (const auto& [label, folder] : {std::pair{QStringLiteral("shipped"), shipped + u'/'},
                                         std::pair{QStringLiteral("20"), twenty}, std::pair{QStringLiteral("empty"), empty}}) {
-        TConfigObject config([&] { return LoadPluginInfos(folder, {}); });
-        TErrorChecker checker(doc, config, folder);
-        checker.OnLog.Connect([](const QString& l) { std::fprintf(stderr, "log: %s\n", qPrintable(l)); });
-        std::vector<double> times;
-        int rows = 0;
-        for (int r = 0; r < Runs; ++r) {
-            QElapsedTimer t;
-            t.start();
-            TCheckResult result = checker.Check();
-            times.push_back(t.nsecsElapsed() / 1e6);
-            rows = int(result.Items.size());
-            if (label == u"20")
-                lastItems = std::move(result.Items);
-        }
-        const double ours = Median(times);
-        // The same plugins once loaded: the calls alone, warm.
-        double oursWarm = 0;
-        {
-            TJavaScriptPluginEnumerator plugins(folder);
-            std::vector<std::unique_ptr<TJavaScriptPlugin>> loaded;
-            std::unique_ptr<TJavaScriptPlugin> plugin;
-            while (plugins.GetNextPlugin(plugin))
-                loaded.push_back(std::move(plugin));
-            TRangeList& list = doc.Subtitles();
-            for (int pass = 0; pass < 2; ++pass) {
-                QElapsedTimer t;
-                t.start();
-                for (auto& pl : loaded)
-                    for (int i = 0; i < SubtitleCount; ++i)
-                        pl->CallHasError(list.Subtitle(i), i > 0 ? list.Subtitle(i - 1) : nullptr,
-                                         i + 1 < SubtitleCount ? list.Subtitle(i + 1) : nullptr, i);
-                oursWarm = t.nsecsElapsed() / 1e6;
-            }
-        }
+        TOurRun ours = OurRun(doc, folder);
+        if (label == u"20")
+            lastItems = std::move(ours.Items);
+        const TOurCalls calls = OurCalls(doc, folder);
         const QStringList files = PluginFiles(folder);
         const QString script = tmp.filePath(QStringLiteral("run-%1.js").arg(label));
         Write(script, ShellScript(dataFile, files).toUtf8());
         const TShellResult shell = RunShell(js102, script);
-        const double calls = double(files.size()) * SubtitleCount;
+        const double n = double(files.size()) * SubtitleCount;
         std::printf("| %s (%lld) | %.1f ms | %.2f us | %.1f ms | %.2f us | %.2f | %.1f ms | %.1f ms | %.2f | %d (shell %d) |\n",
-                    qPrintable(label), qlonglong(files.size()), ours, ours * 1000 / calls, shell.Ms,
-                    shell.Ms * 1000 / calls, shell.Ms > 0 ? ours / shell.Ms : 0.0, oursWarm, shell.WarmMs,
-                    shell.WarmMs > 0 ? oursWarm / shell.WarmMs : 0.0, rows, shell.Found);
+                    qPrintable(label), qlonglong(files.size()), ours.Ms, ours.Ms * 1000 / n, shell.Ms,
+                    shell.Ms * 1000 / n, shell.Ms > 0 ? ours.Ms / shell.Ms : 0.0, calls.WarmMs, shell.WarmMs,
+                    shell.WarmMs > 0 ? calls.WarmMs / shell.WarmMs : 0.0, ours.Rows, shell.Found);
+        std::fprintf(stderr, "%s: collections per run: %.1f whole-heap, %.1f nursery\n", qPrintable(label),
+                     ours.MajorGcs, ours.MinorGcs);
+        if (label == u"shipped") {
+            shippedCalls = calls;
+            shippedShell = shell;
+            shippedOurs = ours.Ms;
+        }
         if (label == u"empty") {
-            emptyOursWarm = oursWarm * 1000 / SubtitleCount;
+            emptyOursWarm = calls.WarmMs * 1000 / SubtitleCount;
             emptyShellWarm = shell.WarmMs * 1000 / SubtitleCount;
         }
     }
     std::printf("\nEmpty plugin, one warm call: %.3f us through the host, %.3f us in the js102 loop: "
                 "host overhead %.3f us per call\n",
                 emptyOursWarm, emptyShellWarm, emptyOursWarm - emptyShellWarm);
+
+    // Where the time goes: each shipped plugin alone in a run of its own
+    // (so each pays for what a run makes once, such as the texts' script
+    // strings), and its calls over the loaded plugin, cold and warm.
+    std::printf("\nEach shipped plugin alone (ms; run: a check run of that plugin only)\n\n");
+    std::printf("| plugin | ours: run | cold calls | warm calls | js102: run | warm | ratio: run | warm |\n");
+    std::printf("|---|---|---|---|---|---|---|---|\n");
+    for (int i = 0; i < shippedFiles.size(); ++i) {
+        const QString name = shippedFiles[i].mid(shippedFiles[i].lastIndexOf(u'/') + 1);
+        const QString single = tmp.filePath(QStringLiteral("single-%1/").arg(i));
+        QDir().mkpath(single);
+        QFile::copy(shippedFiles[i], single + name);
+        const double run = OurRun(doc, single).Ms;
+        const TOurCalls calls = OurCalls(doc, single);
+        const double shellRun = size_t(i) < shippedShell.PluginMs.size() ? shippedShell.PluginMs[size_t(i)] : -1;
+        const double shellWarm =
+            size_t(i) < shippedShell.PluginWarmMs.size() ? shippedShell.PluginWarmMs[size_t(i)] : -1;
+        std::printf("| %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f |\n", qPrintable(name), run,
+                    calls.ColdMs, calls.WarmMs, shellRun, shellWarm, shellRun > 0 ? run / shellRun : 0.0,
+                    shellWarm > 0 ? calls.WarmMs / shellWarm : 0.0);
+    }
+    // What a run costs besides the calls: loading the plugins, their
+    // parameters, the report rows, the run's set-up and settling.
+    {
+        const QString none = tmp.filePath(QStringLiteral("none/"));
+        QDir().mkpath(none);
+        const double noPlugin = OurRun(doc, none).Ms;
+        double shellWarm = 0;
+        for (double v : shippedShell.PluginWarmMs)
+            shellWarm += v;
+        std::printf("\nShipped run apart from the warm calls: ours %.1f ms (run %.1f - warm calls %.1f; loading the "
+                    "plugins alone %.1f ms, cold calls %.1f ms), js102 %.1f ms (run %.1f - warm %.1f); a run with no "
+                    "plugin %.2f ms\n",
+                    shippedOurs - shippedCalls.WarmMs, shippedOurs, shippedCalls.WarmMs, shippedCalls.LoadMs,
+                    shippedCalls.ColdMs, shippedShell.Ms - shellWarm, shippedShell.Ms, shellWarm, noPlugin);
+    }
 
     // The report filling its rows and painting the first screen.
     {
