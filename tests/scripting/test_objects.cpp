@@ -164,6 +164,41 @@ TEST(ScriptObjects, WritesAreSettledOnceTheRunEnds)
     EXPECT_TRUE(doc.Doc.Modified());
 }
 
+TEST(ScriptObjects, TextsFollowTheSubtitleWhateverPositionItIsGiven)
+{
+    TScriptDocument doc({{0, 1000, "a"}, {2000, 3000, "<i>b</i>"}, {4000, 5000, "c"}});
+    TProbe p;
+    ASSERT_EQ(p.Run(&doc, "return c.Text + '|' + c.StrippedText;"), "a|a");
+    // One run: the texts' script strings are kept from call to call.
+    TScriptRun run;
+    const auto call = [&](int sub, int position) {
+        return p.Plugin->CallHasError(doc.Sub(sub), nullptr, nullptr, position);
+    };
+    const QString shared = doc.Sub(2)->Text;
+    const struct {
+        int Sub, Position;
+        const char* Change; // the subtitle's new text, before the call
+        const char* Expected;
+    } cases[] = {
+        {0, 0, nullptr, "a|a"},
+        {1, 0, nullptr, "<i>b</i>|b"}, // the position is wrong
+        {0, 0, nullptr, "a|a"},
+        {0, 0, "<u>d</u>", "<u>d</u>|d"}, // changed behind the script's back
+        {0, 0, "a", "a|a"},
+        {0, -1, nullptr, "a|a"},
+        {0, -1, "e", "e|e"},
+        {1, 1, nullptr, "<i>b</i>|b"},
+        {1, 1, "c", "c|c"}, // another subtitle's text, the same data
+        {2, 1, nullptr, "c|c"},
+        {2, 5000000, nullptr, "c|c"},
+    };
+    for (const auto& c : cases) {
+        if (c.Change)
+            doc.Sub(c.Sub)->Text = c.Change == QLatin1String("c") ? shared : QString::fromUtf8(c.Change);
+        EXPECT_EQ(call(c.Sub, c.Position), c.Expected) << c.Sub << " at " << c.Position;
+    }
+}
+
 TEST(ScriptObjects, AKeptObjectLetsGoOfAFreedSubtitle)
 {
     TScriptDocument doc({{0, 1000, "a"}, {2000, 3000, "b"}});
