@@ -212,11 +212,15 @@ TBaseJavascriptPlugin::~TBaseJavascriptPlugin()
         JS::SetReservedSlot(FRealm->Global, 0, JS::UndefinedValue());
         FRealm.reset();
         // The engine's own triggers never see a small zone grow: the dead
-        // globals are collected every so often, or they fill the heap.
+        // globals are collected every so often, or their code and data pile
+        // up outside the heap. A collection costs some milliseconds however
+        // little it frees (a dead global holds some 30 KB of the heap), so
+        // it waits for many of them, or for the heap to be half full.
         static int dead = 0;
-        if (++dead >= 24) {
+        JSContext* cx = js::Context();
+        if (++dead >= 128 || JS_GetGCParameter(cx, JSGC_BYTES) >= JS::DefaultHeapMaxBytes / 2) {
             dead = 0;
-            JS_GC(js::Context());
+            JS_GC(cx);
         }
     }
 }
