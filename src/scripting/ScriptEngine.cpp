@@ -236,7 +236,9 @@ TScriptCall::TScriptCall()
         return;
     s.Stopped = false;
     FMark = ScriptJournal().Mark();
-    s.CallSeq.fetch_add(1);
+    // Only this thread writes the number. The flag's store is the full
+    // barrier that pairs with the watchdog's going to sleep.
+    s.CallSeq.store(s.CallSeq.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     s.InCall.store(true);
     if (s.WatchdogSleeping.load()) {
         std::lock_guard lock(s.Mutex);
@@ -250,8 +252,8 @@ TScriptCall::~TScriptCall()
     --s.Depth;
     if (!FOutermost)
         return;
-    s.InCall.store(false);
-    s.InterruptRequested.store(false);
+    s.InCall.store(false, std::memory_order_release);
+    s.InterruptRequested.store(false, std::memory_order_release);
     // What a stopped call changed is put back.
     if (s.Stopped)
         ScriptJournal().RollBack(FMark);
