@@ -121,7 +121,11 @@ void TWAVDisplayer::wheelEvent(QWheelEvent* e)
 
 void TWAVDisplayer::focusOutEvent(QFocusEvent* e)
 {
-    if (FCore.MouseIsDown())
+    // The window handing the focus to another control (the editor, when a
+    // press selects a subtitle) leaves the mouse with the drag; only the
+    // window losing it, or a popup, ends the drag.
+    if (FCore.MouseIsDown()
+        && (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason))
         FCore.MouseGrabLost();
     QWidget::focusOutEvent(e);
 }

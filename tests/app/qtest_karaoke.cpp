@@ -211,6 +211,36 @@ private Q_SLOTS:
         QCOMPARE(s->KaraokeTimes, QList<int>{27600});
     }
 
+    // Pressing the edge of a subtitle that is not selected yet selects it and
+    // hands the focus to the editor; the drag goes on to the release.
+    void anEdgeDragOutlivesTheFocusMovingToTheEditor()
+    {
+        TRecordingMessageSink messages;
+        TMainForm w(FDir.filePath(QStringLiteral("k3.ini")), nullptr, [](bool) { return std::unique_ptr<TRenderer>(); });
+        w.MessageOverride = &messages;
+        w.StartUp({FDir.filePath(QStringLiteral("demo.orvprj"))});
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        TWAVDisplayer& wave = w.Waveform();
+        TWAVDisplayCore& core = wave.Core();
+        core.ZoomRange(26000, 28900);
+        wave.setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(wave.hasFocus(), 30000);
+        TSubtitleRange* s = w.Subtitles().Subtitle(11);
+        const int y = core.WaveHeight() * 3 / 4;
+        const QPoint from(core.XOf(27100), y), to(core.XOf(27700), y);
+        QTest::mouseMove(&wave, from);
+        QCOMPARE(int(core.HoverState()), int(THoverState::StartEdge));
+        QTest::mousePress(&wave, Qt::LeftButton, Qt::ControlModifier, from);
+        QTRY_VERIFY_WITH_TIMEOUT(!wave.hasFocus(), 30000);
+        QTest::mouseMove(&wave, to);
+        QTest::mouseRelease(&wave, Qt::LeftButton, Qt::ControlModifier, to);
+        QVERIFY2(std::abs(s->Start - 27700) < 50, qPrintable(QString::number(s->Start)));
+        QCOMPARE(s->Stop, 29500);
+        QVERIFY(s->Start < s->KaraokeTimes[0] && s->KaraokeTimes[0] < s->Stop);
+    }
+
 private:
     QTemporaryDir FDir;
 };
