@@ -89,14 +89,17 @@ TCheckResult TErrorChecker::Check()
             ApplyParams(FConfig, *plugin);
             const uint32_t colour = SwapRedBlue(uint32_t(plugin->Color));
             const int n = list.Count();
-            for (int i = 0; i < n && !plugin->ScriptError; ++i) {
-                TSubtitleRange* sub = list.Subtitle(i);
-                const QString text = plugin->CallHasError(sub, i > 0 ? list.Subtitle(i - 1) : nullptr,
-                                                          i + 1 < n ? list.Subtitle(i + 1) : nullptr, i);
-                if (text.isEmpty() || (IsSkipped && IsSkipped(sub->Text)))
-                    continue;
-                result.Items.push_back({sub, colour, plugin->Message, text, plugin->MainScriptFile, plugin->Name});
-            }
+            plugin->RunCalls([&] {
+                for (int i = 0; i < n && !plugin->ScriptError; ++i) {
+                    TSubtitleRange* sub = list.Subtitle(i);
+                    const QString text = plugin->CallHasError(sub, i > 0 ? list.Subtitle(i - 1) : nullptr,
+                                                              i + 1 < n ? list.Subtitle(i + 1) : nullptr, i);
+                    if (text.isEmpty() || (IsSkipped && IsSkipped(sub->Text)))
+                        continue;
+                    result.Items.push_back(
+                        {sub, colour, plugin->Message, text, plugin->MainScriptFile, plugin->Name});
+                }
+            });
             if (plugin->Interrupted)
                 result.Stopped << plugin->MainScriptFile;
         }
@@ -124,24 +127,26 @@ TFixResult TErrorChecker::FixSubtitles(const std::vector<int>& rows, bool undoab
             ApplyParams(FConfig, *plugin);
             plugin->SetChangeHandlers(true);
             const int n = list.Count();
-            for (const int i : rows) {
-                if (i < 0 || i >= n)
-                    continue;
-                TSubtitleRange* sub = list.Subtitle(i);
-                TSubtitleRange* prev = i > 0 ? list.Subtitle(i - 1) : nullptr;
-                TSubtitleRange* next = i + 1 < n ? list.Subtitle(i + 1) : nullptr;
-                const bool failedBefore = plugin->ScriptError;
-                if (plugin->CallHasError(sub, prev, next, i).isEmpty()) {
-                    // A checker that fails is not asked again in this run.
-                    if (plugin->ScriptError && !failedBefore)
-                        break;
-                    continue;
+            plugin->RunCalls([&] {
+                for (const int i : rows) {
+                    if (i < 0 || i >= n)
+                        continue;
+                    TSubtitleRange* sub = list.Subtitle(i);
+                    TSubtitleRange* prev = i > 0 ? list.Subtitle(i - 1) : nullptr;
+                    TSubtitleRange* next = i + 1 < n ? list.Subtitle(i + 1) : nullptr;
+                    const bool failedBefore = plugin->ScriptError;
+                    if (plugin->CallHasError(sub, prev, next, i).isEmpty()) {
+                        // A checker that fails is not asked again in this run.
+                        if (plugin->ScriptError && !failedBefore)
+                            break;
+                        continue;
+                    }
+                    if (plugin->CanFix()) {
+                        plugin->CallFixError(sub, prev, next, i);
+                        ++result.Fixed;
+                    }
                 }
-                if (plugin->CanFix()) {
-                    plugin->CallFixError(sub, prev, next, i);
-                    ++result.Fixed;
-                }
-            }
+            });
             if (plugin->Interrupted)
                 result.Stopped << plugin->MainScriptFile;
         }

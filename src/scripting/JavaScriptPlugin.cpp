@@ -433,6 +433,57 @@ void TBaseJavascriptPlugin::ReportFailedCall(bool interrupted)
 
 // --- TJavaScriptPlugin
 
+namespace {
+
+// The calls RunCalls runs, for the host function its trampoline calls.
+const std::function<void()>* PendingCalls = nullptr;
+
+bool NativeRunCalls(JSContext*, unsigned argc, JS::Value* vp)
+{
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    args.rval().setUndefined();
+    if (const std::function<void()>* calls = std::exchange(PendingCalls, nullptr))
+        (*calls)();
+    return true;
+}
+
+} // namespace
+
+void TJavaScriptPlugin::RunCalls(const std::function<void()>& calls)
+{
+    JSContext* cx = js::Context();
+    if (!cx || !FRealm || PendingCalls) {
+        calls();
+        return;
+    }
+    JSAutoRealm inRealm(cx, FRealm->Global);
+    // A function of the host's own that calls the host back, out of the
+    // scripts' reach: they cannot replace it, and it runs no code of theirs.
+    // (The engine reads the clock on entering a script from outside one.)
+    JS::CompileOptions options(cx);
+    options.setFileAndLine("(host)", 1);
+    static const char16_t body[] = u"run();";
+    static const char* const argNames[] = {"run"};
+    JS::SourceText<char16_t> source;
+    JS::RootedObjectVector scope(cx);
+    JS::RootedFunction native(cx, JS_NewFunction(cx, NativeRunCalls, 0, 0, nullptr));
+    JS::RootedFunction trampoline(cx);
+    if (native && source.init(cx, body, std::size(body) - 1, JS::SourceOwnership::Borrowed))
+        trampoline = JS::CompileFunction(cx, scope, options, "RunCalls", 1, argNames, source);
+    if (trampoline) {
+        JS::RootedValueArray<1> args(cx);
+        args[0].setObject(*JS_GetFunctionObject(native));
+        JS::RootedValue callee(cx, JS::ObjectValue(*JS_GetFunctionObject(trampoline)));
+        JS::RootedValue rval(cx);
+        PendingCalls = &calls;
+        JS_CallFunctionValue(cx, nullptr, callee, args, &rval);
+    }
+    JS_ClearPendingException(cx);
+    // Not run (the engine could not make the trampoline): run them plainly.
+    if (std::exchange(PendingCalls, nullptr))
+        calls();
+}
+
 TJavaScriptPlugin::TJavaScriptPlugin()
     : FCurrent(std::make_unique<TSubtitleRangeJSWrapper>()), FPrevious(std::make_unique<TSubtitleRangeJSWrapper>()),
       FNext(std::make_unique<TSubtitleRangeJSWrapper>())

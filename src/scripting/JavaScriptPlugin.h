@@ -13,6 +13,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -107,6 +108,11 @@ public:
     QString CallHasError(TSubtitleRange* current, TSubtitleRange* previous, TSubtitleRange* next, int index = -1);
     void CallFixError(TSubtitleRange* current, TSubtitleRange* previous, TSubtitleRange* next, int index = -1);
     bool CanFix() const;
+    // Runs `calls`, which call this plugin many times, inside one entry
+    // into the engine, whose bookkeeping for an entry (it reads the clock)
+    // is then done once rather than for every call. Each call is still
+    // timed, stopped and rolled back on its own.
+    void RunCalls(const std::function<void()>& calls);
     // The three wrappers record their changes for undo (fix runs).
     void SetChangeHandlers(bool recording);
 

@@ -3,6 +3,7 @@
 #include "ScriptTestSupport.h"
 
 #include "scripting/ErrorCheck.h"
+#include "scripting/ScriptEngine.h"
 
 namespace orv {
 namespace {
@@ -87,6 +88,28 @@ TEST(ErrorCheck, APluginThatThrowsStopsForTheRestOfTheRun)
     EXPECT_EQ(c.Rows(c.Checker->Check()), QStringList({"T:1:row 1", "T:2:row 2"}));
     ASSERT_EQ(c.Log.Lines.size(), 1);
     EXPECT_TRUE(c.Log.Lines[0].contains("in t.js at line 3")) << c.Log.All().toStdString();
+}
+
+TEST(ErrorCheck, ARunawayPluginIsStoppedAndTheRunGoesOn)
+{
+    TScriptDocument doc({{0, 1000, "a"}, {2000, 3000, "b"}, {4000, 5000, "c"}});
+    TChecker c(doc);
+    // In name order: the first finds a row, then changes a subtitle and
+    // never returns; the second runs on after it.
+    c.Dir.Write("1.js", "var ORVPlugin = { Name: 'Loop', HasError: function(c) {\n"
+                        "  if (c.Index == 1) return 'first';\n  c.Text = 'changed'; c.Stop = 1; while (true) {} } };");
+    c.Dir.Write("2.js", "var ORVPlugin = { Name: 'After', HasError: function(c) {\n"
+                        "  return c.Text + c.Stop; } };");
+    c.Ready();
+    const int before = TScriptEngine::TimeLimitMs();
+    TScriptEngine::SetTimeLimitMs(300);
+    const TCheckResult r = c.Checker->Check();
+    TScriptEngine::SetTimeLimitMs(before);
+    EXPECT_EQ(c.Rows(r), QStringList({"Loop:1:first", "After:1:a1000", "After:2:b3000", "After:3:c5000"}))
+        << "the stopped call's changes are rolled back before the next plugin";
+    EXPECT_EQ(r.Stopped, QStringList({c.Dir.Folder() + "1.js"}));
+    EXPECT_TRUE(c.Log.All().contains("1.js was stopped")) << c.Log.All().toStdString();
+    EXPECT_FALSE(doc.Doc.Modified());
 }
 
 TEST(ErrorCheck, SkippedTextsGiveNoRows)
