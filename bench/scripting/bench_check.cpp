@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace orv;
@@ -242,9 +243,12 @@ TOurCalls OurCalls(TSubtitleDocument& doc, const QString& folder)
         for (auto& pl : loaded) {
             QElapsedTimer tp;
             tp.start();
-            for (int i = 0; i < SubtitleCount; ++i)
-                pl->CallHasError(list.Subtitle(i), i > 0 ? list.Subtitle(i - 1) : nullptr,
-                                 i + 1 < SubtitleCount ? list.Subtitle(i + 1) : nullptr, i);
+            // As a check run makes them.
+            pl->RunCalls([&] {
+                for (int i = 0; i < SubtitleCount; ++i)
+                    pl->CallHasError(list.Subtitle(i), i > 0 ? list.Subtitle(i - 1) : nullptr,
+                                     i + 1 < SubtitleCount ? list.Subtitle(i + 1) : nullptr, i);
+            });
             each.push_back(tp.nsecsElapsed() / 1e6);
         }
         (pass ? calls.WarmMs : calls.ColdMs) = t.nsecsElapsed() / 1e6;
@@ -276,12 +280,20 @@ int main(int argc, char** argv)
     if (profileRuns > 0) {
         TConfigObject config([&] { return LoadPluginInfos(shipped, {}); });
         TErrorChecker checker(doc, config, shipped);
+        const auto cpu = [] {
+            timespec ts{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+            return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+        };
         QElapsedTimer t;
         t.start();
+        const double cpu0 = cpu();
         size_t rows = 0;
         for (int r = 0; r < profileRuns; ++r)
             rows += checker.Check().Items.size();
-        std::printf("%d runs, %zu rows, %.2f ms a run\n", profileRuns, rows, t.nsecsElapsed() / 1e6 / profileRuns);
+        // The thread's own time: a busy machine adds less to it than to the clock's.
+        std::printf("%d runs, %zu rows, %.2f ms a run (%.2f ms of the thread's time)\n", profileRuns, rows,
+                    t.nsecsElapsed() / 1e6 / profileRuns, (cpu() - cpu0) / profileRuns);
         return 0;
     }
 
