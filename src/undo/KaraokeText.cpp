@@ -91,4 +91,23 @@ bool ClampKaraoke(TSubtitleRange& subtitle)
         ScaleKaraokeTimes(subtitle.KaraokeTimes, subtitle.Start, subtitle.Stop, subtitle.Start, subtitle.Stop));
 }
 
+QList<int> MergedKaraokeTimes(const std::vector<const TSubtitleRange*>& parts)
+{
+    QList<int> times;
+    bool any = false;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        const TSubtitleRange& part = *parts[k];
+        QStringList pieces;
+        QList<int> durations;
+        SplitKaraokeText(part.Text, pieces, durations);
+        if (durations.size() != part.KaraokeTimes.size() + 1)
+            return {};
+        any = any || !part.KaraokeTimes.isEmpty();
+        if (k > 0)
+            times.append(part.Start);
+        times.append(part.KaraokeTimes);
+    }
+    return any ? times : QList<int>();
+}
+
 } // namespace orv

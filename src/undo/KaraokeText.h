@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <vector>
 
 namespace orv {
 
@@ -31,5 +32,12 @@ bool RefitKaraoke(TSubtitleRange& subtitle, int oldStart, int oldStop);
 // The boundaries brought into [Start, Stop] (those outside land on the edge
 // they passed) and the tags rewritten from them. True when anything changed.
 bool ClampKaraoke(TSubtitleRange& subtitle);
+
+// The boundaries of subtitles merged into one, in merge order: each part's
+// own, and the start of every part after the first (its first syllable
+// begins there; a gap before it lengthens the syllable before). Empty when no
+// part has boundaries, or when a part's tags do not match its boundaries
+// (one tag more than boundaries), since its syllables are then unknown.
+QList<int> MergedKaraokeTimes(const std::vector<const TSubtitleRange*>& parts);
 
 } // namespace orv

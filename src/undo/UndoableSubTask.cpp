@@ -443,6 +443,15 @@ void TUndoableMergeTask::Apply()
             FCopies.push_back(CopySubtitle(*sub));
         }
         merged->Text = MergedText(texts, FKind);
+        // Karaoke parts keep their syllables where they were.
+        std::vector<const TSubtitleRange*> parts;
+        for (const auto& c : FCopies)
+            parts.push_back(c.get());
+        const QList<int> times = MergedKaraokeTimes(parts);
+        if (!times.isEmpty()) {
+            merged->KaraokeTimes = times;
+            ClampKaraoke(*merged);
+        }
         FMerged = indexes;
         const TRange* mergedRange = merged.get();
         RemoveAt(edit, indexes);

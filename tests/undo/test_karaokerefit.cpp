@@ -185,3 +185,22 @@ TEST(KaraokeRefit, BoundariesAlreadyOutsideComeInside)
     // Saturated times do not overflow.
     EXPECT_EQ(ScaleKaraokeTimes({INT_MAX - 1}, INT_MIN, INT_MAX, 0, 10), (QList<int>{10}));
 }
+
+TEST(KaraokeRefit, MergeKeepsEveryPartsSyllablesInPlace)
+{
+    TRecordingHost host({{1000, 2000, KText}, {2500, 3000, "{\\k50}d"}});
+    host.List.Items(0)->KaraokeTimes = KTimes;
+    auto task = std::make_unique<TUndoableMergeTask>(host, mkNormal, -1);
+    task->SetCapacity(2);
+    task->AddIndex(0);
+    task->AddIndex(1);
+    task->Apply();
+    const TSubtitleRange& merged = *host.List.Subtitle(task->MergedIndex());
+    // The gap before the second part lengthens the syllable before it.
+    EXPECT_EQ(merged.KaraokeTimes, (QList<int>{1300, 1600, 2500}));
+    EXPECT_EQ(merged.Text, QStringLiteral("{\\k30}a{\\k30}b{\\k90}c\r\n{\\k50}d"));
+    ExpectFitted(merged);
+    task->Revert();
+    EXPECT_EQ(host.Snapshot(), std::string("1000-2000:") + KText + "|2500-3000:{\\k50}d|");
+    EXPECT_EQ(host.List.Items(0)->KaraokeTimes, KTimes);
+}
