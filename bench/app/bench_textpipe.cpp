@@ -5,12 +5,15 @@
 //  - Writing it back as RTF, as the project's save does.
 //  - "Create Karaoke" on 5,000 selected rows as one undo step, and its Undo;
 //    target under 100 ms.
+//  - A start-only shift of those 5,000 rows, which carries their syllables
+//    into the new times, and its Undo; against the same rows without karaoke.
 // 10 rounds each after a warm-up; prints the median and the maximum in ms.
 // usage: bench_textpipe
 #include "app/Karaoke.h"
 #include "app/TextPipe.h"
 #include "model/Messages.h"
 #include "textpipe/RichText.h"
+#include "undo/UndoableSubTask.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -128,5 +131,35 @@ int main(int argc, char** argv)
             [&] { CreateKaraokeCommand(host, stacks, rows); }),
         100);
     Report("its Undo", undo, 100);
+
+    // A start-only shift of every row, with the karaoke just made and
+    // without any: what carrying the syllables costs.
+    auto shift = [&](const char* what) {
+        std::vector<std::unique_ptr<TUndoableDelayTask>> tasks;
+        std::vector<double> revert;
+        Report(what,
+            Time(
+                [&] {
+                    if (!tasks.empty()) {
+                        QElapsedTimer t;
+                        t.start();
+                        tasks.back()->Revert();
+                        revert.push_back(double(t.nsecsElapsed()) / 1e6);
+                    }
+                    tasks.push_back(std::make_unique<TUndoableDelayTask>(host, 100, skStartOnly));
+                    tasks.back()->SetCapacity(Lines);
+                    for (const int r : rows)
+                        tasks.back()->AddIndex(r);
+                },
+                [&] { tasks.back()->Apply(); }),
+            100);
+        Report("its Undo", revert, 100);
+        tasks.back()->Revert();
+    };
+    // The last round left the karaoke made.
+    stacks.Clear();
+    shift("Shift start of 5,000 karaoke rows");
+    ClearKaraokeCommand(host, stacks, rows);
+    shift("Shift start of 5,000 rows without karaoke");
     return 0;
 }
