@@ -106,6 +106,9 @@ TEST_F(FrameTimeReaders, MatchThePacketScanOnGeneratedFiles)
         {"mpeg4-timescale.mp4", KTestSource + QStringList{"-c:v", "mpeg4", "-bf", "2", "-video_track_timescale", "1000"}},
         {"vp9.webm", KTestSource + QStringList{"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8"}},
         {"vp8-vfr.webm", KVfrSource + QStringList{"-c:v", "libvpx", "-deadline", "realtime", "-cpu-used", "8"}},
+        // a segment of unknown size, as a live stream writes it
+        {"live.webm", KTestSource + QStringList{"-c:v", "libvpx", "-deadline", "realtime", "-cpu-used", "8", "-f",
+                          "webm", "-live", "1"}},
         // a sound track before the video, its blocks between the frames
         {"audio-first.mkv", QStringList{"-f", "lavfi", "-i", "sine=d=12", "-f", "lavfi", "-i",
                                 "testsrc=s=64x48:r=30000/1001:d=12", "-map", "0", "-map", "1", "-c:a", "aac"}
@@ -227,9 +230,12 @@ TEST_F(FrameTimeReaders, LacedBlocksAsThePacketScanTimesThem)
         {"no duration: the later laces have no time", 0, 13},
         {"odd default duration", 33366667, 25},
     };
+    // The second cluster of unknown size: it ends where the next one starts.
+    const QByteArray unknownSize = Id(0x1F43B675) + QByteArray::fromHex("01FFFFFFFFFFFFFF") + UInt(0xE7, 5000) + blocks;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        const QByteArray bytes = LacedFile(c.DefaultDurationNs, Cluster(1000, blocks) + Cluster(5000, blocks));
+        const QByteArray bytes = LacedFile(c.DefaultDurationNs, Cluster(1000, blocks) + unknownSize
+                                                                   + Cluster(9000, QByteArray()));
         const QString file = Path(QStringLiteral("laced-%1.webm").arg(c.DefaultDurationNs));
         QFile out(file);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
