@@ -16,6 +16,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace orv {
 
@@ -104,7 +105,17 @@ bool ReadScriptText(const QString& path, QString& text, QString& error)
                     .arg(MaxScriptBytes);
         return false;
     }
-    const QByteArray bytes = file.read(MaxScriptBytes + 1);
+    // In pieces: asking for the limit at once maps that much memory, for
+    // every plugin of every run.
+    QByteArray bytes;
+    bytes.reserve(qsizetype(file.size()) + 1);
+    char chunk[16384];
+    while (bytes.size() <= MaxScriptBytes) {
+        const qint64 n = file.read(chunk, std::min<qint64>(qint64(sizeof chunk), MaxScriptBytes + 1 - bytes.size()));
+        if (n <= 0)
+            break;
+        bytes.append(chunk, qsizetype(n));
+    }
     if (file.error() != QFileDevice::NoError) {
         error = file.errorString();
         return false;
