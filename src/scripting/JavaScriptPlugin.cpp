@@ -469,11 +469,12 @@ void TJavaScriptPlugin::RunCalls(const std::function<void()>& calls)
     }
     JSAutoRealm inRealm(cx, FRealm->Global);
     // A function of the host's own that calls the host back, out of the
-    // scripts' reach: they cannot replace it, and it runs no code of theirs.
-    // (The engine reads the clock on entering a script from outside one.)
+    // scripts' reach: they cannot replace it, it runs no code of theirs, and
+    // being strict it is not a plugin function's "caller". (The engine reads
+    // the clock on entering a script from outside one.)
     JS::CompileOptions options(cx);
     options.setFileAndLine("(host)", 1);
-    static const char16_t body[] = u"run();";
+    static const char16_t body[] = u"'use strict'; run();";
     static const char* const argNames[] = {"run"};
     JS::SourceText<char16_t> source;
     JS::RootedObjectVector scope(cx);

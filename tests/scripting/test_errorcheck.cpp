@@ -112,6 +112,17 @@ TEST(ErrorCheck, ARunawayPluginIsStoppedAndTheRunGoesOn)
     EXPECT_FALSE(doc.Doc.Modified());
 }
 
+TEST(ErrorCheck, APluginSeesNoHostFunctionAsItsCaller)
+{
+    TScriptDocument doc({{0, 1000, "a"}});
+    TChecker c(doc);
+    c.Dir.Write("c.js", "var ORVPlugin = { Name: 'C', HasError: function(c) {\n"
+                        "  try { return ORVPlugin.HasError.caller === null ? '' : 'seen'; } catch (e) { return ''; } } };");
+    c.Ready();
+    EXPECT_EQ(c.Rows(c.Checker->Check()), QStringList());
+    EXPECT_TRUE(c.Log.Lines.isEmpty()) << c.Log.All().toStdString();
+}
+
 TEST(ErrorCheck, SkippedTextsGiveNoRows)
 {
     TScriptDocument doc({{0, 1, "x one"}, {2, 3, "x two"}, {4, 5, "x one"}});
