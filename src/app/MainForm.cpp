@@ -127,7 +127,7 @@ TMainForm::TMainForm(const QString& iniFile, QWidget* parent, TRendererFactory r
     FTextPipe = std::make_unique<TTextPipeCommands>(*this);
     FMedia = std::make_unique<TMediaCommands>(*this);
     FSpectrogram = new TSpectrogramCommands(*this);
-    FTextStyles = new TTextStyleCommands(this, [this](int kind) { RunCommand([=] { ApplyTextTag(kind); }); });
+    FTextStyles = new TTextStyleCommands(this, [this](int kind) { RunCommand([this, kind] { ApplyTextTag(kind); }); });
     CreateActions();
     CreateMenus();
     addToolBar(FTools->StyleBar());
