@@ -1,4 +1,5 @@
 #include "scenechange/MatroskaReader.h"
+#include "scenechange/MatroskaIds.h"
 
 #include <bit>
 #include <cstdio>
@@ -8,16 +9,7 @@ namespace orv {
 
 namespace {
 
-constexpr uint32_t IdEbml = 0x1A45DFA3;
-constexpr uint32_t IdSegment = 0x18538067;
-constexpr uint32_t IdCluster = 0x1F43B675;
-constexpr uint32_t IdInfo = 0x1549A966;
-constexpr uint32_t IdSeekHead = 0x114D9B74;
-constexpr uint32_t IdTracks = 0x1654AE6B;
-constexpr uint32_t IdChapters = 0x1043A770;
-constexpr uint32_t IdAttachments = 0x1941A469;
-constexpr uint32_t IdTags = 0x1254C367;
-constexpr uint32_t IdCues = 0x1C53BB6B;
+using namespace mkv;
 
 QString Hex(uint64_t v)
 {
