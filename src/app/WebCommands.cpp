@@ -2,6 +2,7 @@
 
 #include "app/LogForm.h"
 #include "app/MainForm.h"
+#include "audio/MediaSpan.h"
 #include "audio/WAVFile.h"
 #include "config/Folders.h"
 #include "model/Errors.h"
@@ -108,7 +109,15 @@ void TWebCommands::ProjectOpened()
 {
     const TORVProject& project = FWindow.Project();
     int bytesPerSecond = 0;
-    if (!project.WAVFile.trimmed().isEmpty()) {
+    const bool media = project.WAVMode == TORVProject::MediaWAVMode;
+    if (media && !project.WAVFile.trimmed().isEmpty()) {
+        TMediaAudioFormat format;
+        QString error;
+        if (ProbeMediaAudioFormat(project.WAVFile, project.EffectiveAudioTrack(), format, error))
+            bytesPerSecond = format.BytesPerSecond();
+        else
+            FWindow.LogWindow().LogQuiet(error);
+    } else if (!project.WAVFile.trimmed().isEmpty()) {
         TWAVFile wav;
         if (wav.Open(project.WAVFile))
             bytesPerSecond = wav.GetChannels() * wav.GetSamplesPerSec() * (wav.GetBitsPerSample() / 8);
@@ -117,6 +126,7 @@ void TWebCommands::ProjectOpened()
     FGlobal.ProjectFileName = project.Filename;
     FGlobal.WAVFileName = project.WAVFile;
     FGlobal.WavBytesPerSecond = bytesPerSecond;
+    FGlobal.MediaAudioTrack = media ? project.EffectiveAudioTrack() : 0;
 }
 
 void TWebCommands::ProjectClosed()
@@ -126,6 +136,7 @@ void TWebCommands::ProjectClosed()
         FGlobal.ProjectFileName.clear();
         FGlobal.WAVFileName.clear();
         FGlobal.WavBytesPerSecond = 0;
+        FGlobal.MediaAudioTrack = 0;
     }
     FForm->ClearSuggestions();
 }
@@ -153,6 +164,23 @@ void TWebCommands::ExportToWAV()
     const QString folder = ChooseExportFolder ? ChooseExportFolder() : QString();
     if (folder.isEmpty())
         return;
+    const QString templateFile = TFolders::Program().WebPath() + QStringLiteral("index_wav_export.shtml");
+    if (project.WAVMode == TORVProject::MediaWAVMode) {
+        TMediaAudioFormat format;
+        QString error;
+        if (!ProbeMediaAudioFormat(project.WAVFile, project.EffectiveAudioTrack(), format, error)) {
+            FWindow.ShowMessage(TMessageKind::Warning, QStringLiteral("Warning"), error);
+            return;
+        }
+        TCursorManager busy;
+        FWindow.ShowStatusMessage(QStringLiteral("Exporting to wav files, please wait..."));
+        try {
+            ExportMediaSubtitlesToWav(project.WAVFile, project.EffectiveAudioTrack(), FGlobal, folder, templateFile);
+        } catch (const TOrvError& e) {
+            FWindow.ShowMessage(TMessageKind::Error, QStringLiteral("Error"), e.Message());
+        }
+        return;
+    }
     TWAVFile wav;
     if (!wav.Open(project.WAVFile)) {
         FWindow.ShowMessage(TMessageKind::Warning, QStringLiteral("Warning"),
@@ -162,8 +190,7 @@ void TWebCommands::ExportToWAV()
     TCursorManager busy;
     FWindow.ShowStatusMessage(QStringLiteral("Exporting to wav files, please wait..."));
     try {
-        ExportSubtitlesToWav(wav, FGlobal, folder,
-                             TFolders::Program().WebPath() + QStringLiteral("index_wav_export.shtml"));
+        ExportSubtitlesToWav(wav, FGlobal, folder, templateFile);
     } catch (const TOrvError& e) {
         FWindow.ShowMessage(TMessageKind::Error, QStringLiteral("Error"), e.Message());
     }

@@ -26,6 +26,17 @@ Q_LOGGING_CATEGORY(lcExtract, "orv.audio.extract", QtWarningMsg)
 
 namespace orv {
 
+bool IsRefusedDemuxer(const char* names)
+{
+    static const char* const refused[] = {"hls", "concat", "sdp", "rtsp", "dash", "image2", "ffmetadata"};
+    const QList<QByteArray> list = QByteArray(names).split(',');
+    for (const QByteArray& n : list)
+        for (const char* r : refused)
+            if (n == r)
+                return true;
+    return false;
+}
+
 struct TAudioExtractor::TDemuxer {
     AVFormatContext* Ctx = nullptr;
     bool Used = false; // a run has read packets; a new run opens the file again
@@ -44,19 +55,6 @@ QString AvErrorText(int code)
 QString VersionText(unsigned v)
 {
     return QStringLiteral("%1.%2.%3").arg(v >> 16).arg((v >> 8) & 0xFF).arg(v & 0xFF);
-}
-
-// Demuxers that open further paths or URLs named inside the file. A file the
-// user picked as a video must never make us read anything else.
-bool IsRefusedDemuxer(const char* names)
-{
-    static const char* const refused[] = {"hls", "concat", "sdp", "rtsp", "dash", "image2", "ffmetadata"};
-    const QList<QByteArray> list = QByteArray(names).split(',');
-    for (const QByteArray& n : list)
-        for (const char* r : refused)
-            if (n == r)
-                return true;
-    return false;
 }
 
 void PutLE16(uint8_t* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }

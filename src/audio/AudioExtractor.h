@@ -30,6 +30,11 @@ namespace orv {
 
 class TPeakBuilder;
 
+// Demuxers that open further paths or URLs named inside the file (playlists,
+// stream descriptions, image sequences): a file the user picked as media must
+// never make us read anything else. `names`: FFmpeg's comma-separated list.
+bool IsRefusedDemuxer(const char* names);
+
 // The dialog's three outputs (the tags of its radio buttons).
 enum TExtractionType : int {
     etOnlyPeak = 0,       // only the ".peak" file

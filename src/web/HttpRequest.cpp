@@ -1,5 +1,6 @@
 #include "web/HttpRequest.h"
 
+#include "audio/MediaSpan.h"
 #include "audio/WAVFile.h"
 #include "model/Errors.h"
 #include "model/FileVersion.h"
@@ -472,12 +473,26 @@ bool THTTPRequestThreadProcessor::ProcessVirtualWav(const QByteArray& url)
     if (start < 0 || stop < 0 || start >= stop || !FSettings.Global)
         return false;
     QString wavName;
+    int mediaTrack = 0;
     {
         TReadGuard guard(FSettings.Global->Lock());
         wavName = FSettings.Global->WAVFileName;
+        mediaTrack = FSettings.Global->MediaAudioTrack;
     }
     if (wavName.trimmed().isEmpty())
         return false;
+    if (mediaTrack > 0) {
+        TMediaSpan span;
+        QString error;
+        if (!DecodeMediaSpan(wavName, start, stop, mediaTrack, span, error)) {
+            qCDebug(lcWeb) << "THTTPRequestThreadProcessor.ProcessVirtualWav:" << error;
+            return false;
+        }
+        if (span.Samples.isEmpty())
+            return false;
+        FBody = span.Wav();
+        return true;
+    }
     TWAVFile wav;
     if (!wav.Open(wavName))
         return false;

@@ -54,6 +54,9 @@ public:
     int WavBytesPerSecond = 0;
     QString ProjectFileName; // the project file (empty: none)
     QString WAVFileName;     // the project's WAV file (empty: none)
+    // Above 0: WAVFileName is an audio or video file whose audio track of
+    // this number (1-based) is decoded span by span; 0: a WAV file.
+    int MediaAudioTrack = 0;
 
     // "version", "project-filename".
     void GetValue(QByteArrayView name, bool& found, TByteWriter& value) const override;

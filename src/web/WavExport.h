@@ -21,4 +21,11 @@ QString ExportWavFileName(const QString& folder, int row);
 int ExportSubtitlesToWav(TWAVFile& wav, const TGlobalContext& global, const QString& folder,
                          const QString& templateFile);
 
+// The same from an audio or video file: each span decoded from its audio
+// track `audioTrack` (1-based) to 16-bit PCM at the track's rate and
+// channels. Throws TFileError, with FFmpeg's reason, when the file cannot be
+// decoded or a subtitle is longer than the longest span decoded at once.
+int ExportMediaSubtitlesToWav(const QString& media, int audioTrack, const TGlobalContext& global,
+                              const QString& folder, const QString& templateFile);
+
 } // namespace orv

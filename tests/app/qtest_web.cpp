@@ -4,6 +4,7 @@
 // and "Export to WAV".
 #include "../web/HttpClient.h"
 #include "app/MainForm.h"
+#include "app/ORVProject.h"
 #include "app/SubtitleListModel.h"
 #include "app/WebCommands.h"
 #include "web/SuggestionForm.h"
@@ -198,6 +199,58 @@ private Q_SLOTS:
         QCOMPARE(FMessages.Messages.size(), 1);
         QCOMPARE(FMessages.Messages[0].Title, QStringLiteral("Warning"));
         QCOMPARE(FMessages.Messages[0].Text, QStringLiteral("You need to create a project with a WAV file"));
+        FMessages.Messages.clear();
+    }
+
+    // A project whose sound is the video's own track: spans are decoded from
+    // it for the browser and for the export.
+    void mediaProjectServesAndExportsItsSound()
+    {
+        QFile project(FDir.filePath(QStringLiteral("media.orvprj")));
+        QVERIFY(project.open(QIODevice::WriteOnly));
+        project.write("[Orvelle]\nVideoSource=demo.mp4\nWAVFile=demo.mp4\nWAVMode=3\nSubtitlesFile=demo.srt\n"
+                      "SelectedAudioTrackOnExtract=1\n");
+        project.close();
+        TMainForm w(FDir.filePath(QStringLiteral("orvelle.ini")));
+        w.MessageOverride = &FMessages;
+        w.AskOverride = &FNo;
+        w.StartUp({project.fileName()});
+        QCOMPARE(w.ListModel().rowCount(), 12);
+        QCOMPARE(w.Project().WAVMode, TORVProject::MediaWAVMode);
+        w.Config().Port = 0;
+        w.Config().BindAddress = QStringLiteral("127.0.0.1");
+        TWebCommands& web = w.Web();
+        // The video's sound is 16 kHz mono AAC.
+        QCOMPARE(web.Global().WavBytesPerSecond, 32000);
+        QVERIFY(web.StartWebServer());
+        const THttpResponse span = Get(web.Server()->Port(), "/wav/3E8-A28.wav");
+        QCOMPARE(span.Status, 200);
+        QCOMPARE(span.Header("Content-Type"), QByteArray("audio/x-wav"));
+        QCOMPARE(span.Body.size(), 44 + 51200);
+        QVERIFY(span.Body.startsWith("RIFF"));
+        web.StopWebServer();
+
+        QTemporaryDir out;
+        web.ChooseExportFolder = [&] { return out.path(); };
+        w.Action(QStringLiteral("ActionExportToWAV"))->trigger();
+        QVERIFY2(FMessages.Messages.isEmpty(), qPrintable(FMessages.Messages.value(0).Text));
+        for (int row = 1; row <= 12; ++row)
+            QVERIFY(QFile::exists(ExportWavFileName(out.path(), row)));
+        QCOMPARE(QFileInfo(ExportWavFileName(out.path(), 1)).size(), 44 + 51200);
+        QFile index(out.filePath(QStringLiteral("index_wav.html")));
+        QVERIFY(index.open(QIODevice::ReadOnly));
+        QVERIFY(index.readAll().contains("50 KB"));
+
+        // A sound that cannot be decoded: the reason, and nothing written.
+        QFile::rename(FDir.filePath(QStringLiteral("demo.mp4")), FDir.filePath(QStringLiteral("demo.mp4.away")));
+        QTemporaryDir none;
+        web.ChooseExportFolder = [&] { return none.path(); };
+        w.Action(QStringLiteral("ActionExportToWAV"))->trigger();
+        QFile::rename(FDir.filePath(QStringLiteral("demo.mp4.away")), FDir.filePath(QStringLiteral("demo.mp4")));
+        QCOMPARE(FMessages.Messages.size(), 1);
+        QVERIFY2(FMessages.Messages[0].Text.contains(QStringLiteral("not found")),
+                 qPrintable(FMessages.Messages[0].Text));
+        QVERIFY(QDir(none.path()).isEmpty());
         FMessages.Messages.clear();
     }
 };

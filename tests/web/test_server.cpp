@@ -2,7 +2,11 @@
 // form posts, compression and the refusals of unsafe paths.
 #include "WebTestSupport.h"
 #include "model/FileVersion.h"
+#include "audio/WAVFile.h"
 #include "web/WebText.h"
+
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -125,6 +129,55 @@ TEST_F(TServer, ServesSubtitleSpansOfTheWavFile)
     {
         TWriteGuard guard(Site.Lock);
         Site.Global.WAVFileName.clear();
+    }
+    EXPECT_EQ(Get(Port, "/wav/3e8-7d0.wav").Status, 404);
+}
+
+TEST_F(TServer, ServesSubtitleSpansOfAMediaProjectsSound)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "ffmpeg is not on PATH";
+    // Three seconds of 48 kHz stereo AAC in Matroska.
+    const QString media = Site.Dir.filePath(QStringLiteral("film.mkv"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                            "sine=frequency=440:sample_rate=48000:duration=3", "-ac", "2", "-c:a",
+                                            "aac", media});
+    ASSERT_TRUE(ffmpeg.waitForFinished(120000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0);
+    {
+        TWriteGuard guard(Site.Lock);
+        Site.Global.WAVFileName = media;
+        Site.Global.MediaAudioTrack = 1;
+    }
+    const THttpResponse r = Get(Port, "/wav/3e8-7d0.wav", "Accept-Encoding: gzip, deflate\r\n");
+    ASSERT_EQ(r.Status, 200);
+    EXPECT_EQ(r.Header("Content-Type"), "audio/x-wav");
+    EXPECT_TRUE(r.Header("Content-encoding").isEmpty());
+    const qsizetype bytes = 48000 * 4; // one second
+    ASSERT_EQ(r.Body.size(), 44 + bytes);
+    EXPECT_EQ(r.Header("Content-Length").toInt(), r.Body.size());
+    TWAVFile wav;
+    const QString got = Site.Dir.filePath(QStringLiteral("got.wav"));
+    WriteWebFile(got, r.Body);
+    ASSERT_TRUE(wav.Open(got)) << wav.OpenError().toStdString();
+    EXPECT_EQ(wav.GetSamplesPerSec(), 48000);
+    EXPECT_EQ(wav.GetChannels(), 2);
+    EXPECT_EQ(wav.GetBitsPerSample(), 16);
+    // The tone is there, not silence.
+    int peak = 0;
+    for (qsizetype i = 44; i + 1 < r.Body.size(); i += 2)
+        peak = std::max(peak, std::abs(int(int16_t(uint8_t(r.Body[i]) | uint8_t(r.Body[i + 1]) << 8))));
+    EXPECT_GT(peak, 1000);
+
+    // Past the end, inverted, longer than the longest span, a missing file.
+    for (const char* url : {"/wav/1000000-2000000.wav", "/wav/7d0-3e8.wav", "/wav/0-80000000.wav"}) {
+        SCOPED_TRACE(url);
+        EXPECT_EQ(Get(Port, url).Status, 404);
+    }
+    {
+        TWriteGuard guard(Site.Lock);
+        Site.Global.WAVFileName = Site.Dir.filePath(QStringLiteral("gone.mkv"));
     }
     EXPECT_EQ(Get(Port, "/wav/3e8-7d0.wav").Status, 404);
 }

@@ -1,0 +1,49 @@
+#pragma once
+// A bounded span of any audio or video file FFmpeg reads, decoded to 16-bit
+// PCM at the source's sampling rate and channel count, for a reviewer's WAV
+// or an exported subtitle. Time 0 is the first sample the track decodes to,
+// as for the media's peaks.
+//
+// Each call opens the file with its own demuxer, decoder and converter, so
+// calls from several threads at once are safe. Only local files are read
+// (the file protocol only, no playlist demuxers).
+#include <QByteArray>
+#include <QString>
+
+namespace orv {
+
+struct TMediaAudioFormat {
+    int SampleRate = 0;
+    int Channels = 0;
+    int BlockAlign() const { return Channels * 2; }
+    int BytesPerSecond() const { return SampleRate * BlockAlign(); }
+};
+
+// The longest span decoded at once.
+constexpr int MaxMediaSpanMs = 10 * 60 * 1000;
+
+struct TMediaSpan {
+    TMediaAudioFormat Format;
+    QByteArray Samples; // interleaved signed 16-bit little-endian
+    qint64 SampleCount() const { return Format.BlockAlign() ? Samples.size() / Format.BlockAlign() : 0; }
+    // A 44-byte PCM header and the samples.
+    QByteArray Wav() const;
+};
+
+// The canonical 44-byte header of a 16-bit PCM WAV holding dataBytes.
+QByteArray PcmWavHeader(int sampleRate, int channels, quint32 dataBytes);
+
+// The format DecodeMediaSpan gives for the file's audio track (1-based among
+// its audio streams). False, with the reason in `error`, when the file cannot
+// be read or has no such track.
+bool ProbeMediaAudioFormat(const QString& fileName, int audioTrack, TMediaAudioFormat& format, QString& error);
+
+// Samples RoundHalfEven(startMs * rate / 1000) up to (not including) the same
+// of stopMs, clamped to the end of the track (a span past the end is empty).
+// Refused: a negative start, a stop before the start, a span longer than
+// MaxMediaSpanMs. False, with the reason in `error`, on a refusal and on
+// every FFmpeg failure; `span` is then empty.
+bool DecodeMediaSpan(const QString& fileName, int startMs, int stopMs, int audioTrack, TMediaSpan& span,
+                     QString& error);
+
+} // namespace orv
