@@ -314,6 +314,17 @@ bool DecodeMediaSpan(const QString& fileName, int startMs, int stopMs, int audio
         span.Format = format;
         return true;
     }
+    // Ten minutes of many channels at a high rate would not fit in memory
+    // (nor in a WAV's 32-bit sizes).
+    if (wanted * format.BlockAlign() > MaxMediaSpanBytes) {
+        error = QStringLiteral("The span %1 ms to %2 ms of %3 is too large to decode at once (%4 channels at %5 Hz).")
+                    .arg(startMs)
+                    .arg(stopMs)
+                    .arg(fileName)
+                    .arg(format.Channels)
+                    .arg(format.SampleRate);
+        return false;
+    }
 
     // Time 0 is the first decoded sample; the decode proper uses its own
     // demuxer and decoder, fresh from the file's start or seeked.

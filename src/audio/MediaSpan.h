@@ -21,6 +21,9 @@ struct TMediaAudioFormat {
 
 // The longest span decoded at once.
 constexpr int MaxMediaSpanMs = 10 * 60 * 1000;
+// The most sample bytes a span may take (10 minutes of 8 channels at 96 kHz
+// fit).
+constexpr qint64 MaxMediaSpanBytes = qint64(1) << 30;
 
 struct TMediaSpan {
     TMediaAudioFormat Format;
@@ -41,8 +44,8 @@ bool ProbeMediaAudioFormat(const QString& fileName, int audioTrack, TMediaAudioF
 // Samples RoundHalfEven(startMs * rate / 1000) up to (not including) the same
 // of stopMs, clamped to the end of the track (a span past the end is empty).
 // Refused: a negative start, a stop before the start, a span longer than
-// MaxMediaSpanMs. False, with the reason in `error`, on a refusal and on
-// every FFmpeg failure; `span` is then empty.
+// MaxMediaSpanMs or larger than MaxMediaSpanBytes. False, with the reason in
+// `error`, on a refusal and on every FFmpeg failure; `span` is then empty.
 bool DecodeMediaSpan(const QString& fileName, int startMs, int stopMs, int audioTrack, TMediaSpan& span,
                      QString& error);
 
