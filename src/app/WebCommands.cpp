@@ -127,6 +127,7 @@ void TWebCommands::ProjectOpened()
     FGlobal.WAVFileName = project.WAVFile;
     FGlobal.WavBytesPerSecond = bytesPerSecond;
     FGlobal.MediaAudioTrack = media ? project.EffectiveAudioTrack() : 0;
+    FGlobal.MediaSpanDecoder = &DecodeMediaSpan;
 }
 
 void TWebCommands::ProjectClosed()
@@ -175,7 +176,8 @@ void TWebCommands::ExportToWAV()
         TCursorManager busy;
         FWindow.ShowStatusMessage(QStringLiteral("Exporting to wav files, please wait..."));
         try {
-            ExportMediaSubtitlesToWav(project.WAVFile, project.EffectiveAudioTrack(), FGlobal, folder, templateFile);
+            ExportMediaSubtitlesToWav(project.WAVFile, project.EffectiveAudioTrack(), format, &DecodeMediaSpan, FGlobal,
+                                      folder, templateFile);
         } catch (const TOrvError& e) {
             FWindow.ShowMessage(TMessageKind::Error, QStringLiteral("Error"), e.Message());
         }

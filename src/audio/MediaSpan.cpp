@@ -25,18 +25,6 @@ QString AvErrorText(int code)
     return QString::fromUtf8(buf);
 }
 
-void PutLE16(char* p, uint32_t v)
-{
-    p[0] = char(v);
-    p[1] = char(v >> 8);
-}
-
-void PutLE32(char* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = char(v >> (8 * i));
-}
-
 // Everything one decode owns; freed on every path out.
 struct TSpanDecoder {
     AVFormatContext* Format = nullptr;
@@ -250,31 +238,6 @@ struct TSpanDecoder {
 };
 
 } // namespace
-
-QByteArray PcmWavHeader(int sampleRate, int channels, quint32 dataBytes)
-{
-    QByteArray h(44, '\0');
-    char* p = h.data();
-    const int blockAlign = channels * 2;
-    std::memcpy(p, "RIFF", 4);
-    PutLE32(p + 4, 36 + dataBytes);
-    std::memcpy(p + 8, "WAVEfmt ", 8);
-    PutLE32(p + 16, 16);
-    PutLE16(p + 20, 1);
-    PutLE16(p + 22, uint32_t(channels));
-    PutLE32(p + 24, uint32_t(sampleRate));
-    PutLE32(p + 28, uint32_t(sampleRate * blockAlign));
-    PutLE16(p + 32, uint32_t(blockAlign));
-    PutLE16(p + 34, 16);
-    std::memcpy(p + 36, "data", 4);
-    PutLE32(p + 40, dataBytes);
-    return h;
-}
-
-QByteArray TMediaSpan::Wav() const
-{
-    return PcmWavHeader(Format.SampleRate, Format.Channels, quint32(Samples.size())) + Samples;
-}
 
 bool ProbeMediaAudioFormat(const QString& fileName, int audioTrack, TMediaAudioFormat& format, QString& error)
 {

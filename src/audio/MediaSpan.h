@@ -25,16 +25,41 @@ constexpr int MaxMediaSpanMs = 10 * 60 * 1000;
 // fit).
 constexpr qint64 MaxMediaSpanBytes = qint64(1) << 30;
 
+// The canonical 44-byte header of a 16-bit PCM WAV holding dataBytes.
+inline QByteArray PcmWavHeader(int sampleRate, int channels, quint32 dataBytes)
+{
+    QByteArray h;
+    h.reserve(44);
+    auto put = [&h](quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            h.append(char(v >> (8 * i)));
+    };
+    const quint32 blockAlign = quint32(channels) * 2;
+    h.append("RIFF", 4);
+    put(36 + dataBytes, 4);
+    h.append("WAVEfmt ", 8);
+    put(16, 4);
+    put(1, 2); // PCM
+    put(quint32(channels), 2);
+    put(quint32(sampleRate), 4);
+    put(quint32(sampleRate) * blockAlign, 4);
+    put(blockAlign, 2);
+    put(16, 2);
+    h.append("data", 4);
+    put(dataBytes, 4);
+    return h;
+}
+
 struct TMediaSpan {
     TMediaAudioFormat Format;
     QByteArray Samples; // interleaved signed 16-bit little-endian
     qint64 SampleCount() const { return Format.BlockAlign() ? Samples.size() / Format.BlockAlign() : 0; }
     // A 44-byte PCM header and the samples.
-    QByteArray Wav() const;
+    QByteArray Wav() const
+    {
+        return PcmWavHeader(Format.SampleRate, Format.Channels, quint32(Samples.size())) + Samples;
+    }
 };
-
-// The canonical 44-byte header of a 16-bit PCM WAV holding dataBytes.
-QByteArray PcmWavHeader(int sampleRate, int channels, quint32 dataBytes);
 
 // The format DecodeMediaSpan gives for the file's audio track (1-based among
 // its audio streams). False, with the reason in `error`, when the file cannot
@@ -48,5 +73,10 @@ bool ProbeMediaAudioFormat(const QString& fileName, int audioTrack, TMediaAudioF
 // `error`, on a refusal and on every FFmpeg failure; `span` is then empty.
 bool DecodeMediaSpan(const QString& fileName, int startMs, int stopMs, int audioTrack, TMediaSpan& span,
                      QString& error);
+
+// DecodeMediaSpan's form, for code that must not link FFmpeg itself (the
+// web server, which orvelle-cli runs too): its owner hands the decoder in.
+using TMediaSpanDecoder = bool (*)(const QString& fileName, int startMs, int stopMs, int audioTrack,
+                                   TMediaSpan& span, QString& error);
 
 } // namespace orv

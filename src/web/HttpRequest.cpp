@@ -474,17 +474,19 @@ bool THTTPRequestThreadProcessor::ProcessVirtualWav(const QByteArray& url)
         return false;
     QString wavName;
     int mediaTrack = 0;
+    TMediaSpanDecoder decode = nullptr;
     {
         TReadGuard guard(FSettings.Global->Lock());
         wavName = FSettings.Global->WAVFileName;
         mediaTrack = FSettings.Global->MediaAudioTrack;
+        decode = FSettings.Global->MediaSpanDecoder;
     }
     if (wavName.trimmed().isEmpty())
         return false;
     if (mediaTrack > 0) {
         TMediaSpan span;
         QString error;
-        if (!DecodeMediaSpan(wavName, start, stop, mediaTrack, span, error)) {
+        if (!decode || !decode(wavName, start, stop, mediaTrack, span, error)) {
             qCDebug(lcWeb) << "THTTPRequestThreadProcessor.ProcessVirtualWav:" << error;
             return false;
         }

@@ -15,6 +15,7 @@
 // global context's lock for the whole run, and the WAV export on the UI
 // thread. Each run has its own processor and wrapper; the global context is
 // shared and only read.
+#include "audio/MediaSpan.h"
 #include "model/RangeList.h"
 #include "model/SubtitleListLock.h"
 #include "web/WebText.h"
@@ -57,6 +58,8 @@ public:
     // Above 0: WAVFileName is an audio or video file whose audio track of
     // this number (1-based) is decoded span by span; 0: a WAV file.
     int MediaAudioTrack = 0;
+    // What decodes those spans; none: a media file's spans are not served.
+    TMediaSpanDecoder MediaSpanDecoder = nullptr;
 
     // "version", "project-filename".
     void GetValue(QByteArrayView name, bool& found, TByteWriter& value) const override;

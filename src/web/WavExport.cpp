@@ -58,18 +58,16 @@ int ExportSubtitlesToWav(TWAVFile& wav, const TGlobalContext& global, const QStr
     });
 }
 
-int ExportMediaSubtitlesToWav(const QString& media, int audioTrack, const TGlobalContext& global,
-                              const QString& folder, const QString& templateFile)
+int ExportMediaSubtitlesToWav(const QString& media, int audioTrack, const TMediaAudioFormat& format,
+                              TMediaSpanDecoder decode, const TGlobalContext& global, const QString& folder,
+                              const QString& templateFile)
 {
-    TMediaAudioFormat format;
     QString error;
-    if (!ProbeMediaAudioFormat(media, audioTrack, format, error))
-        throw TFileError(error);
     return ExportSpans(global, folder, templateFile, [&](const TSubtitleRange& s, QIODevice& out) {
         TMediaSpan span;
         span.Format = format;
         // An empty span still gets a valid file.
-        if (s.Stop > s.Start && !DecodeMediaSpan(media, std::max(0, s.Start), s.Stop, audioTrack, span, error))
+        if (s.Stop > s.Start && !decode(media, std::max(0, s.Start), s.Stop, audioTrack, span, error))
             throw TFileError(error);
         const QByteArray header = PcmWavHeader(format.SampleRate, format.Channels, quint32(span.Samples.size()));
         // A failed write makes the file's commit throw.

@@ -5,6 +5,8 @@
 // (temporary file and rename). The caller holds the subtitle list still
 // (UI thread). Throws TFileError when a file cannot be written or the
 // template cannot be read; the files written before stay.
+#include "audio/MediaSpan.h"
+
 #include <QString>
 
 namespace orv {
@@ -21,11 +23,13 @@ QString ExportWavFileName(const QString& folder, int row);
 int ExportSubtitlesToWav(TWAVFile& wav, const TGlobalContext& global, const QString& folder,
                          const QString& templateFile);
 
-// The same from an audio or video file: each span decoded from its audio
-// track `audioTrack` (1-based) to 16-bit PCM at the track's rate and
-// channels. Throws TFileError, with FFmpeg's reason, when the file cannot be
-// decoded or a subtitle is longer than the longest span decoded at once.
-int ExportMediaSubtitlesToWav(const QString& media, int audioTrack, const TGlobalContext& global,
-                              const QString& folder, const QString& templateFile);
+// The same from an audio or video file: each span decoded by `decode`
+// (DecodeMediaSpan) from its audio track `audioTrack` (1-based), whose
+// format ProbeMediaAudioFormat gave. Throws TFileError, with the decoder's
+// reason, when a span cannot be decoded (a subtitle longer than the longest
+// span decoded at once too).
+int ExportMediaSubtitlesToWav(const QString& media, int audioTrack, const TMediaAudioFormat& format,
+                              TMediaSpanDecoder decode, const TGlobalContext& global, const QString& folder,
+                              const QString& templateFile);
 
 } // namespace orv

@@ -2,6 +2,7 @@
 // form posts, compression and the refusals of unsafe paths.
 #include "WebTestSupport.h"
 #include "model/FileVersion.h"
+#include "audio/MediaSpan.h"
 #include "audio/WAVFile.h"
 #include "web/WebText.h"
 
@@ -149,6 +150,7 @@ TEST_F(TServer, ServesSubtitleSpansOfAMediaProjectsSound)
         TWriteGuard guard(Site.Lock);
         Site.Global.WAVFileName = media;
         Site.Global.MediaAudioTrack = 1;
+        Site.Global.MediaSpanDecoder = &DecodeMediaSpan;
     }
     const THttpResponse r = Get(Port, "/wav/3e8-7d0.wav", "Accept-Encoding: gzip, deflate\r\n");
     ASSERT_EQ(r.Status, 200);
@@ -178,6 +180,13 @@ TEST_F(TServer, ServesSubtitleSpansOfAMediaProjectsSound)
     {
         TWriteGuard guard(Site.Lock);
         Site.Global.WAVFileName = Site.Dir.filePath(QStringLiteral("gone.mkv"));
+    }
+    EXPECT_EQ(Get(Port, "/wav/3e8-7d0.wav").Status, 404);
+    // An owner that hands in no decoder serves no media span.
+    {
+        TWriteGuard guard(Site.Lock);
+        Site.Global.WAVFileName = media;
+        Site.Global.MediaSpanDecoder = nullptr;
     }
     EXPECT_EQ(Get(Port, "/wav/3e8-7d0.wav").Status, 404);
 }
