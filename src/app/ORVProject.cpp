@@ -43,7 +43,7 @@ QString TORVProject::ReadText(const TIniFile& ini, QStringView key, const QStrin
             break;
         }
     if (nonAscii) {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         QString text = decoder(*bytes);
         if (!decoder.hasError())
             return text;
@@ -58,7 +58,7 @@ void TORVProject::WriteText(TIniFile& ini, QStringView key, const QString& value
     if (IsAnsiRepresentable(value)) {
         const QByteArray bytes = WideToAnsi(value);
         const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         (void)decoder(bytes);
         if (ascii || decoder.hasError()) {
             ini.WriteBytes(Sect, key, bytes);

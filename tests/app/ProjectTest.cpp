@@ -174,6 +174,22 @@ TEST(ORVProjectTest, PathsComeBackAsTheyWereWritten)
     EXPECT_EQ(q.SubtitlesVO, p.SubtitlesVO);
 }
 
+TEST(ORVProjectTest, ANameStartingWithAByteOrderMarkKeepsIt)
+{
+    // Stored relative to the project, the value starts with the bytes of a
+    // byte-order mark, which here belong to the name.
+    QTemporaryDir dir;
+    TORVProject p;
+    p.Filename = dir.filePath(QStringLiteral("p.orvprj"));
+    p.WAVFile = dir.filePath(QStringLiteral("\uFEFFsound.wav"));
+    TIniFile ini;
+    p.WriteSaveKeys(ini, true);
+    ini.SaveToFile(p.Filename);
+    TORVProject q;
+    q.LoadFromINIFile(p.Filename);
+    EXPECT_EQ(q.WAVFile, p.WAVFile);
+}
+
 TEST(ORVProjectTest, SkippedTextsKeepTheirLineBreaksAndAreWrittenOnce)
 {
     QTemporaryDir dir;
