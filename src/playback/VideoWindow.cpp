@@ -69,7 +69,12 @@ void TVideoWindow::SetPanelVisible(bool visible)
 {
     if (!visible && FPanel->isVisible() && FPanel->width() > 0)
         FPanelWidth = FPanel->width();
+    const bool shownAgain = visible && !FPanel->isVisible() && FVideo && FVideo->parentWidget() == FPanel;
     FPanel->setVisible(visible);
+    // A GL surface hidden with its panel draws again but its pictures no
+    // longer reach the screen: the panel gets a fresh one.
+    if (shownAgain)
+        RenewVideoWidget();
     // A splitter shows a pane it hid with no width at all: the panel gets
     // back the width it had, or the one it was given while hidden.
     if (visible && FPanelWidth > 0)
@@ -85,6 +90,17 @@ void TVideoWindow::SetDetachedVisible(bool visible)
     } else {
         FForm->hide();
     }
+}
+
+void TVideoWindow::RenewVideoWidget()
+{
+    // The core takes one render context at a time: the old surface frees
+    // its own before the new one makes another.
+    delete FVideo.data();
+    FVideo = new TMpvVideoWidget(FRenderer);
+    connect(FVideo.data(), &TMpvVideoWidget::DoubleClicked, this, [this] { FModel.DetachVideo(); });
+    FPanel->layout()->addWidget(FVideo);
+    FVideo->show();
 }
 
 void TVideoWindow::HostVideoInPanel()

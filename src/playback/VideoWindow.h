@@ -73,6 +73,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void RenewVideoWidget();
     TMpvRenderer& FRenderer;
     QPointer<QWidget> FPanel;
     QWidget* FMainWindow;
