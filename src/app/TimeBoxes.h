@@ -27,6 +27,7 @@ public:
     // How the boxes show and read times (the display form by default); the
     // times shown are shown again in it.
     void SetTimeFormat(TTimeFormat format);
+    const TTimeFormat& TimeFormat() const { return FFormat; }
     QLabel* CursorPanel() const { return FCursor; }
 
     QLineEdit& SelectionBox(TSpanBox box) { return *FSelection[int(box)]; }

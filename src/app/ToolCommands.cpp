@@ -4,6 +4,7 @@
 #include "app/MainForm.h"
 #include "app/SubtitleEditor.h"
 #include "app/SubtitleListModel.h"
+#include "app/TimeBoxes.h"
 #include "app/TranslateCommand.h"
 #include "app/VOContext.h"
 #include "app/WebCommands.h"
@@ -237,6 +238,8 @@ void TToolCommands::FindNext()
 void TToolCommands::Goto()
 {
     TGotoForm form(&FWindow);
+    if (FWindow.TimeBoxes().TimeFormat().Read)
+        form.UseFrameTimecode();
     if (form.exec() != QDialog::Accepted)
         return;
     if (form.GotoLine())
@@ -254,7 +257,20 @@ void TToolCommands::GotoLine(const QString& lineText)
 
 void TToolCommands::GotoTime(const QString& timeText)
 {
-    const int t = TimeStringToMs(timeText);
+    // With "Times as frames" a timecode names a frame; one that names none
+    // is refused rather than read as milliseconds.
+    const TTimeFormat& format = FWindow.TimeBoxes().TimeFormat();
+    int t = 0;
+    if (format.Read && format.Owns && format.Owns(timeText)) {
+        const std::optional<int> frame = format.Read(timeText);
+        if (!frame) {
+            FWindow.ShowStatusMessage(QStringLiteral("No frame starts at %1.").arg(timeText));
+            return;
+        }
+        t = *frame;
+    } else {
+        t = TimeStringToMs(timeText);
+    }
     TWAVDisplayCore& core = FWindow.Waveform().Core();
     const int row = TFindReplace::GotoTimeIndex(FWindow.Doc().Subtitles(), t);
     if (row < 0) {

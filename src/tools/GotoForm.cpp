@@ -70,4 +70,10 @@ QString TGotoForm::TimeText() const
     return FTime->text();
 }
 
+void TGotoForm::UseFrameTimecode()
+{
+    FTime->setInputMask(QStringLiteral("99:99:99:99;_"));
+    FTime->setText(QStringLiteral("00:00:00:00"));
+}
+
 } // namespace orv

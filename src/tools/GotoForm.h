@@ -17,8 +17,11 @@ public:
 
     bool GotoLine() const;
     QString LineText() const;
-    // "HH:MM:SS.mmm" as typed; a box not filled in reads as no time.
+    // "HH:MM:SS.mmm" as typed ("HH:MM:SS:FF" after UseFrameTimecode); a box
+    // not filled in reads as no time.
     QString TimeText() const;
+    // The time box takes a frame timecode instead of milliseconds.
+    void UseFrameTimecode();
 
     QLineEdit& LineBox() { return *FLine; }
     QLineEdit& TimeBox() { return *FTime; }

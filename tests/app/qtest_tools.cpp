@@ -7,6 +7,7 @@
 #include "app/ORVProject.h"
 #include "app/SubtitleEditor.h"
 #include "app/SubtitleListModel.h"
+#include "app/TimeBoxes.h"
 #include "app/ToolCommands.h"
 #include "config/IniFile.h"
 #include "config/PreferencesForm.h"
@@ -469,6 +470,32 @@ private Q_SLOTS:
         w.Tools().GotoTime(QStringLiteral("::."));
         QCOMPARE(w.ListModel().FocusedRow(), 0);
         QCOMPARE(w.Waveform().Core().CursorPos(), 0);
+        // With "Times as frames" (here a 25 fps stand-in for the video's
+        // frames) the box takes a timecode, and one that names no frame is
+        // refused rather than read as milliseconds.
+        TTimeFormat frames;
+        frames.Read = [](QStringView text) -> std::optional<int> {
+            const QStringList p = text.toString().split(u':');
+            if (p.size() != 4 || p[3].toInt() >= 25)
+                return std::nullopt;
+            return ((p[0].toInt() * 60 + p[1].toInt()) * 60 + p[2].toInt()) * 1000 + p[3].toInt() * 40;
+        };
+        frames.Owns = [](QStringView text) { return text.count(u':') == 3; };
+        w.TimeBoxes().SetTimeFormat(frames);
+        WhenModal([](QWidget& dialog) {
+            auto* time = dialog.findChild<QLineEdit*>(QStringLiteral("MaskEditTime"));
+            QCOMPARE(time->text(), QStringLiteral("00:00:00:00"));
+            time->setFocus();
+            time->setCursorPosition(0);
+            QTest::keyClicks(time, QStringLiteral("00000810"));
+            QTest::keyClick(time, Qt::Key_Return);
+        });
+        w.Action(QStringLiteral("ActionGoto"))->trigger();
+        // 00:00:08:10 is 8.4 s, in subtitle 4 (7.3 s - 9.2 s).
+        QCOMPARE(w.ListModel().FocusedRow(), 3);
+        QCOMPARE(w.Waveform().Core().CursorPos(), 8400);
+        w.Tools().GotoTime(QStringLiteral("00:00:10:30"));
+        QCOMPARE(w.Waveform().Core().CursorPos(), 8400);
     }
 };
 
