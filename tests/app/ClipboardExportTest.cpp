@@ -6,6 +6,8 @@
 #include "model/Errors.h"
 #include "model/Streams.h"
 
+#include "DocumentUndoHost.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -20,20 +22,7 @@ using namespace orv;
 
 namespace {
 
-struct TListHost : TUndoHost {
-    TRecordingMessageSink Messages;
-    TSubtitleDocument Doc{Messages};
-    TRangeList& List = Doc.Subtitles();
-    TSubtitleDocument& Document() override { return Doc; }
-    const TRange* WaveformSelectedSubtitle() const override { return nullptr; }
-    void WaveformSelection(int& s, int& e) const override { s = e = 0; }
-    void SetWaveformSelection(int, int) override { }
-    void SelectSubtitle(int, bool) override { }
-    void OpenSubtitle(int) override { }
-    void ShowFocusedSubtitle() override { }
-    void AddSceneChanges(const QList<int>&) override { }
-    QList<int> RemoveSceneChanges(int, int) override { return {}; }
-
+struct TListHost : test::TDocumentUndoHost {
     TSubtitleRange& Add(int start, int stop, const QString& text)
     {
         auto s = std::make_unique<TSubtitleRange>();

@@ -3,26 +3,15 @@
 // shift re-orders the list; the documented examples; the rate menu.
 #include "app/DelayTools.h"
 
+#include "DocumentUndoHost.h"
+
 #include <gtest/gtest.h>
 
 using namespace orv;
 
 namespace {
 
-struct TListHost : TUndoHost {
-    TRecordingMessageSink Messages;
-    TSubtitleDocument Doc{Messages};
-    TRangeList& List = Doc.Subtitles();
-    TSubtitleDocument& Document() override { return Doc; }
-    const TRange* WaveformSelectedSubtitle() const override { return nullptr; }
-    void WaveformSelection(int& s, int& e) const override { s = e = 0; }
-    void SetWaveformSelection(int, int) override {}
-    void SelectSubtitle(int, bool) override {}
-    void OpenSubtitle(int) override {}
-    void ShowFocusedSubtitle() override {}
-    void AddSceneChanges(const QList<int>&) override {}
-    QList<int> RemoveSceneChanges(int, int) override { return {}; }
-
+struct TListHost : test::TDocumentUndoHost {
     TListHost(std::initializer_list<std::pair<int, int>> times)
     {
         char name = 'A';

@@ -1,5 +1,7 @@
 #include "app/EditCommands.h"
 
+#include "DocumentUndoHost.h"
+
 #include <gtest/gtest.h>
 
 using namespace orv;
@@ -7,21 +9,9 @@ using namespace orv;
 namespace {
 
 // The list alone; the view side of the host records nothing.
-struct TListHost : TUndoHost {
-    TRecordingMessageSink Messages;
-    TSubtitleDocument Doc{Messages};
-    TRangeList& List = Doc.Subtitles();
+struct TListHost : test::TDocumentUndoHost {
     int Modified = 0;
     TScopedConnection Counting = Doc.OnModifiedSet.Connect([this] { ++Modified; });
-    TSubtitleDocument& Document() override { return Doc; }
-    const TRange* WaveformSelectedSubtitle() const override { return nullptr; }
-    void WaveformSelection(int& s, int& e) const override { s = e = 0; }
-    void SetWaveformSelection(int, int) override {}
-    void SelectSubtitle(int, bool) override {}
-    void OpenSubtitle(int) override {}
-    void ShowFocusedSubtitle() override {}
-    void AddSceneChanges(const QList<int>&) override {}
-    QList<int> RemoveSceneChanges(int, int) override { return {}; }
 
     void Add(int start, int stop, const char* text)
     {

@@ -1,25 +1,14 @@
 #include "app/Karaoke.h"
 
+#include "DocumentUndoHost.h"
+
 #include <gtest/gtest.h>
 
 using namespace orv;
 
 namespace {
 
-struct THost : TUndoHost {
-    TRecordingMessageSink Messages;
-    TSubtitleDocument Doc{Messages};
-    TRangeList& List = Doc.Subtitles();
-    TSubtitleDocument& Document() override { return Doc; }
-    const TRange* WaveformSelectedSubtitle() const override { return nullptr; }
-    void WaveformSelection(int& s, int& e) const override { s = e = 0; }
-    void SetWaveformSelection(int, int) override { }
-    void SelectSubtitle(int, bool) override { }
-    void OpenSubtitle(int) override { }
-    void ShowFocusedSubtitle() override { }
-    void AddSceneChanges(const QList<int>&) override { }
-    QList<int> RemoveSceneChanges(int, int) override { return {}; }
-
+struct THost : test::TDocumentUndoHost {
     TSubtitleRange& Add(int start, int stop, const QString& text, QList<int> times = {})
     {
         auto s = std::make_unique<TSubtitleRange>();

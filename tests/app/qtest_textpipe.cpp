@@ -10,6 +10,8 @@
 #include "config/IniFile.h"
 #include "waveform/WAVDisplayer.h"
 
+#include "DocumentUndoHost.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
@@ -23,19 +25,9 @@ using namespace orv;
 
 namespace {
 
-struct THost : TUndoHost {
-    TRecordingMessageSink Messages;
-    TSubtitleDocument Doc{Messages};
+struct THost : test::TDocumentUndoHost {
     std::vector<int> Opened;
-    TSubtitleDocument& Document() override { return Doc; }
-    const TRange* WaveformSelectedSubtitle() const override { return nullptr; }
-    void WaveformSelection(int& s, int& e) const override { s = e = 0; }
-    void SetWaveformSelection(int, int) override { }
-    void SelectSubtitle(int, bool) override { }
     void OpenSubtitle(int i) override { Opened.push_back(i); }
-    void ShowFocusedSubtitle() override { }
-    void AddSceneChanges(const QList<int>&) override { }
-    QList<int> RemoveSceneChanges(int, int) override { return {}; }
     void Add(int start, int stop, const QString& text)
     {
         auto s = std::make_unique<TSubtitleRange>();
