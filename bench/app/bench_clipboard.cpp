@@ -22,6 +22,8 @@
 #include "model/Messages.h"
 #include "waveform/WAVDisplayer.h"
 
+#include "WindowBenchSupport.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -44,6 +46,9 @@
 #include <vector>
 
 using namespace orv;
+using bench::Median;
+using bench::TDrain;
+using bench::TYesSayer;
 
 namespace {
 
@@ -54,62 +59,6 @@ constexpr int ZoneRounds = 20;
 {
     std::fprintf(stderr, "bench_app_clipboard: %s\n", what.c_str());
     std::exit(1);
-}
-
-// Drains the event queue: a marker posted at the lowest priority comes
-// after everything the command posted; events posted while those run are
-// handled by the last pass.
-class TDrain : public QObject {
-public:
-    void Run()
-    {
-        FSeen = false;
-        QCoreApplication::postEvent(this, new QEvent(MarkerType()), Qt::LowEventPriority);
-        QElapsedTimer deadline;
-        deadline.start();
-        while (!FSeen) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            if (deadline.elapsed() > 10000)
-                Fail("the event queue did not drain within 10 s");
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-
-protected:
-    bool event(QEvent* e) override
-    {
-        if (e->type() == MarkerType()) {
-            FSeen = true;
-            return true;
-        }
-        return QObject::event(e);
-    }
-
-private:
-    static QEvent::Type MarkerType()
-    {
-        static const auto type = QEvent::Type(QEvent::registerEventType());
-        return type;
-    }
-    bool FSeen = false;
-};
-
-// Never asked on these commands; answers Yes if it were.
-class TYesSayer : public IAskUser {
-public:
-    int Questions = 0;
-    TAnswer Ask(const QString&, const QString&, bool) override
-    {
-        ++Questions;
-        return TAnswer::Yes;
-    }
-};
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 struct TResult {
